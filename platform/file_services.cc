@@ -1,0 +1,55 @@
+// File services on Linux.
+#include "platform/file_services.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/text.h"
+
+int64_t FileSizeByName(const char* path) {
+  struct stat info;
+  if (stat(path, &info) != 0) return -1;
+  return static_cast<int64_t>(info.st_size);
+}
+
+int GetCurrentDir(char* dir, int capacity) {
+  if (getcwd(dir, static_cast<size_t>(capacity)) == nullptr) {
+    dir[0] = '\0';
+    return 0;
+  }
+  return 1;
+}
+
+int SplitPath(const char* path, char* dir, int dirCapacity, char* base,
+              int baseCapacity, char* ext, int extCapacity) {
+  const char* slash = std::strrchr(path, '/');
+  const char* name = slash ? slash + 1 : path;
+  const char* dot = std::strrchr(name, '.');
+  const int nameLength = static_cast<int>(std::strlen(name));
+  const int baseLength = dot ? static_cast<int>(dot - name) : nameLength;
+  int fitted = CopyTextPart(dir, dirCapacity, path,
+                            static_cast<int>(name - path));
+  fitted &= CopyTextPart(base, baseCapacity, name, baseLength);
+  fitted &= CopyText(ext, extCapacity, dot ? dot : "");
+  return fitted;
+}
+
+int SameFile(const char* a, const char* b) {
+  struct stat first;
+  struct stat second;
+  if (stat(a, &first) != 0 || stat(b, &second) != 0) return 0;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+int IsDirectory(const char* path) {
+  struct stat info;
+  return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int RemoveIfRegularFile(const char* path) {
+  struct stat info;
+  if (lstat(path, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+  return unlink(path) == 0;
+}

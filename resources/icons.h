@@ -1,0 +1,13 @@
+// The program's icons, 32 by 32 pixels in 16 colours, kept as XPM data.
+#ifndef PELKOR_RESOURCES_ICONS_H_
+#define PELKOR_RESOURCES_ICONS_H_
+
+struct IconResource {
+  const char* name;
+  const char* const* xpm;  // the XPM picture, line by line
+};
+
+// The icon of that name ("B64WIN", "ABOUTICON"), or nullptr.
+const IconResource* FindIconResource(const char* name);
+
+#endif  // PELKOR_RESOURCES_ICONS_H_
