@@ -1,0 +1,94 @@
+// The attachment-name scan: one line piece in, an 8.3 name out.
+#include "decode/name_scan.h"
+
+#include <string_view>
+
+#include "decode/scan_line.h"
+#include "platform/text.h"
+#include "shell/app_state.h"
+
+namespace {
+
+constexpr std::string_view kNameKey = "name=";
+constexpr int kBaseLength = 8;
+constexpr int kExtensionLength = 3;
+// Blanks are turned into '-' over the 8 characters of a base part and the
+// '.' after it; a blank further on (in a longer extension) stays.
+constexpr int kBlankWindow = 9;
+
+static_assert(kBaseLength + 1 + kExtensionLength < kScanNameCapacity,
+              "a short name and its NUL fit in app.scanName");
+
+// 1 for a byte that ends the value: without this the quote and the line
+// break that follow a short name without a '.' would become part of it.
+int EndsValue(char c, int quoted) {
+  return c == '"' || c == '\r' || c == '\n' || (!quoted && c == ';');
+}
+
+// The name comes from the mail, so it must not be able to name another
+// directory or an absolute path ('/'), nor carry bytes that garble a listing.
+// A backslash goes too: it is a separator to every other system.
+char SafeNameChar(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F) return '-';
+  return c;
+}
+
+// Appends line[from..] up to count characters, stopping at '.' when asked,
+// at the end of the value and at the end of the piece.
+void AppendNamePart(const char* line, int length, int from, int count,
+                    int stopAtDot, int quoted) {
+  for (int i = from; i < length && i < from + count; ++i) {
+    if (EndsValue(line[i], quoted) || (stopAtDot && line[i] == '.')) return;
+    AppendChar(app.scanName, kScanNameCapacity, SafeNameChar(line[i]));
+  }
+}
+
+}  // namespace
+
+const char* ScanNameLine() {
+  app.nameFound = 0;
+  app.scanName[0] = '\0';
+  char line[kScanLineCapacity];
+  const int length = ReadScanLine(line);
+  const std::string_view piece(line, static_cast<size_t>(length));
+  const size_t key = piece.find(kNameKey);
+  if (length == 0 || key == std::string_view::npos) {
+    ++app.scanLineCount;
+    return nullptr;
+  }
+
+  // name="x", name= "x", name=x and name= x all start at the x.
+  int start = static_cast<int>(key + kNameKey.size());
+  if (start < length && line[start] == ' ') ++start;
+  const int quoted = start < length && line[start] == '"';
+  if (quoted) ++start;
+
+  for (int i = start; i < length && i < start + kBlankWindow; ++i) {
+    if (line[i] == ' ') line[i] = '-';
+  }
+  if (start >= length || EndsValue(line[start], quoted)) return app.scanName;
+
+  AppendNamePart(line, length, start, kBaseLength, 1, quoted);
+  AppendChar(app.scanName, kScanNameCapacity, '.');
+  // The extension follows the first '.' of the whole piece, even one that
+  // stands before the key: budget.xls on an application/vnd.ms-excel line
+  // gives budget.ms-. That is the established behaviour, kept on purpose.
+  const size_t dot = piece.find('.');
+  if (dot != std::string_view::npos) {
+    AppendNamePart(line, length, static_cast<int>(dot) + 1, kExtensionLength, 0,
+                   quoted);
+  }
+
+  // A value such as "." or ".." gives an empty base part and a name that is
+  // the output directory or its parent; a '-' then stands for that base part.
+  // Any other name, also one beginning with '.', is an ordinary file name.
+  const std::string_view name(app.scanName);
+  if (name == "." || name == "..") {
+    char safe[kScanNameCapacity] = "-";
+    AppendText(safe, kScanNameCapacity, app.scanName);
+    CopyText(app.scanName, kScanNameCapacity, safe);
+  }
+  app.nameFound = 1;
+  return app.scanName;
+}

@@ -1,0 +1,237 @@
+// Tests of the attachment-name scan on real files: the 8.3 names it makes,
+// the lines it counts, and the names it must never produce.
+#include "decode/name_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "decode/decode_input_fixture.h"
+#include "shell/app_state.h"
+
+namespace {
+
+// The Content-Type line our encoder writes, with value as given.
+std::string ContentTypeLine(const std::string& value) {
+  return "Content-Type: application/octet-stream; name=\"" + value + "\"\r\n";
+}
+
+// The same line with the rest of the parameter as given (unquoted forms).
+std::string ParameterLine(const std::string& parameter) {
+  return "Content-Type: application/octet-stream; name=" + parameter + "\r\n";
+}
+
+struct NameCase {
+  const char* label;
+  std::string input;
+  const char* name;
+};
+
+class NameScanTest : public DecodeInputTest {
+ protected:
+  // Scans the first line of input and checks that it gives the name,
+  // uncounted.
+  void ExpectName(const NameCase& row) {
+    SCOPED_TRACE(row.label);
+    Open(row.input);
+    const char* result = ScanNameLine();
+    ASSERT_EQ(result, app.scanName);
+    EXPECT_STREQ(result, row.name);
+    EXPECT_EQ(app.nameFound, 1);
+    EXPECT_EQ(app.scanLineCount, 0);
+  }
+};
+
+TEST_F(NameScanTest, ExampleNames) {
+  const NameCase kCases[] = {
+      {"8.3 unchanged", ContentTypeLine("photo.jpg"), "photo.jpg"},
+      {"cut to 8.3", ContentTypeLine("longfilename.html"), "longfile.htm"},
+      {"blank then cut", ContentTypeLine("my letter.doc"), "my-lette.doc"},
+      {"case kept", ContentTypeLine("READ ME.TXT"), "READ-ME.TXT"},
+      {"blanks in 9", ContentTypeLine("a b c d e f.txt"), "a-b-c-d-.txt"},
+      {"tenth blank stays", ContentTypeLine("abcdefg.x y"), "abcdefg.x y"},
+      {"ninth blank goes", ContentTypeLine("abcdef.x yz"), "abcdef.x-y"},
+      {"first dot decides", ContentTypeLine("x.tar.gz"), "x.tar"},
+      {"short extension", ContentTypeLine("a.gz"), "a.gz"},
+      {"no dot", ContentTypeLine("longnamewithoutdot"), "longname."},
+      {"leading dot", ContentTypeLine(".profile"), ".pro"},
+      {"dot in the type",
+       "Content-Type: application/vnd.ms-excel; name=\"budget.xls\"\r\n",
+       "budget.ms-"},
+      {"inside filename=",
+       "Content-Disposition: attachment; filename=\"photo.jpg\"\r\n",
+       "photo.jpg"},
+      {"continuation line", "\tname=\"x.doc\"\r\n", "x.doc"},
+  };
+  for (const NameCase& row : kCases) ExpectName(row);
+}
+
+// Names from the mail decide a path: none may leave the output directory,
+// name an absolute path or a directory, or carry control bytes.
+TEST_F(NameScanTest, UnsafeNamesAreMadeSafe) {
+  const NameCase kCases[] = {
+      {"climbing out", ContentTypeLine("../../x.sh"), "..-."},
+      {"absolute path", ContentTypeLine("/etc/cron.d"), "-etc-cro.d"},
+      {"backslash", ContentTypeLine("a\\b.txt"), "a-b.txt"},
+      {"tab", ContentTypeLine("a\tb.txt"), "a-b.txt"},
+      {"control and DEL", ContentTypeLine("x\x01y\x7F.z"), "x-y-.z"},
+      {"NUL byte", ContentTypeLine(std::string("a\0b.c", 5)), "a-b.c"},
+      {"escape in extension", ContentTypeLine("photo.j\x1bg"), "photo.j-g"},
+      {"slash in an extension from the type",
+       "Content-Type: application/x.a/b; name=\"q\"\r\n", "q.a-b"},
+      {"dot alone", ContentTypeLine("."), "-."},
+      {"parent", ContentTypeLine(".."), "-.."},
+      {"parent, unquoted", ParameterLine(".."), "-.."},
+      {"parent in filename=",
+       "Content-Disposition: attachment; filename=\"..\"\r\n", "-.."},
+      {"parent from dots in the type", "Content-Type: x/y..; name=.\r\n",
+       "-.."},
+      {"three dots are a file name", ContentTypeLine("..."), "..."},
+      {"bytes above 127 kept", ContentTypeLine("caf\xE9.txt"), "caf\xE9.txt"},
+  };
+  for (const NameCase& row : kCases) ExpectName(row);
+}
+
+TEST_F(NameScanTest, ValueForms) {
+  const NameCase kCases[] = {
+      {"unquoted whole", ParameterLine("report.doc"), "report.doc"},
+      {"unquoted, blank first", ParameterLine(" report.doc"), "report.doc"},
+      {"blank before quote", ParameterLine(" \"x.doc\""), "x.doc"},
+      {"unquoted ends at ;", ParameterLine("notes; size=10"), "notes."},
+      {"unquoted extension ends at ;", ParameterLine("a.b;x"), "a.b"},
+      {"quoted keeps ;", ContentTypeLine("a;b.txt"), "a;b.txt"},
+      {"short without dot", ContentTypeLine("notes"), "notes."},
+      {"unquoted before CR LF", ParameterLine("a.b"), "a.b"},
+      {"unquoted before LF", "name=a.b\n", "a.b"},
+      {"unquoted at end of input", "name=notes", "notes."},
+      {"cut by the end of the piece",
+       std::string(76 - 6, 'x') + "name=\"abcdefghij\"\r\n", "abc."},
+      {"extension cut by the end of the piece",
+       std::string(74 - 6, 'x') + "name=\"ab.cdefg\"\r\n", "ab.cd"},
+  };
+  for (const NameCase& row : kCases) ExpectName(row);
+}
+
+// A line with the key but nothing to take gives an empty text, no name, and
+// does not count.
+TEST_F(NameScanTest, EmptyValueGivesNoName) {
+  const struct {
+    const char* label;
+    std::string input;
+  } kCases[] = {
+      {"end after the quote", "Content-Type: text/plain; name=\""},
+      {"end after the key", "Content-Type: text/plain; name="},
+      {"line break after the key", ParameterLine("")},
+      {"blank then line break", ParameterLine(" ")},
+      {"empty quotes", ContentTypeLine("")},
+      {"unquoted, then ;", ParameterLine("; size=1")},
+  };
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.label);
+    Open(row.input);
+    EXPECT_EQ(ScanNameLine(), app.scanName);
+    EXPECT_STREQ(app.scanName, "");
+    EXPECT_EQ(app.nameFound, 0);
+    EXPECT_EQ(app.scanLineCount, 0);
+  }
+}
+
+TEST_F(NameScanTest, CountsLinesWithoutNameAndEveryCallAtTheEnd) {
+  Open(
+      "Content-Type: image/gif; NAME=\"a.gif\"\r\n"
+      "Content-Type: image/gif; Name=\"a.gif\"\r\n"
+      "Content-Type: application/octet-stream;\r\n" +
+      ContentTypeLine("photo.jpg") + "after\r\n");
+  const struct {
+    const char* result;  // nullptr: nothing
+    int count;
+  } kCalls[] = {{nullptr, 1}, {nullptr, 2}, {nullptr, 3}, {"photo.jpg", 3},
+                {nullptr, 4}, {nullptr, 5}, {nullptr, 6}};
+  for (const auto& call : kCalls) {
+    SCOPED_TRACE(testing::Message() << "count " << call.count);
+    const char* result = ScanNameLine();
+    if (call.result == nullptr) {
+      EXPECT_EQ(result, nullptr);
+      EXPECT_EQ(app.nameFound, 0);
+    } else {
+      ASSERT_NE(result, nullptr);
+      EXPECT_STREQ(result, call.result);
+      EXPECT_EQ(app.nameFound, 1);
+    }
+    EXPECT_EQ(app.scanLineCount, call.count);
+  }
+}
+
+TEST_F(NameScanTest, ReadsExactlyOneLine) {
+  Open(ContentTypeLine("photo.jpg") + "next line\r\n");
+  ASSERT_NE(ScanNameLine(), nullptr);
+  EXPECT_EQ(Rest(), "next line\r\n");
+}
+
+// The key must lie within one piece of 79 characters to be found.
+TEST_F(NameScanTest, KeySplitAcrossPiecesIsNotFound) {
+  for (int inFirst = 1; inFirst <= 4; ++inFirst) {
+    SCOPED_TRACE(testing::Message() << inFirst << " key bytes in piece 1");
+    Open(std::string(79 - inFirst, 'x') + "name=\"a.b\"\r\n");
+    EXPECT_EQ(ScanNameLine(), nullptr);
+    EXPECT_EQ(ScanNameLine(), nullptr);
+    EXPECT_EQ(app.scanLineCount, 2);
+  }
+  // One byte earlier the whole key stands in the first piece.
+  Open(std::string(74, 'x') + "name=\"a.b\"\r\n");
+  EXPECT_STREQ(ScanNameLine(), "");
+  EXPECT_EQ(app.nameFound, 0);
+  EXPECT_EQ(app.scanLineCount, 0);
+}
+
+TEST_F(NameScanTest, NameOnFoldedContinuationLine) {
+  Open("Content-Type: application/octet-stream;\r\n\tname=\"x.doc\"\r\n");
+  EXPECT_EQ(ScanNameLine(), nullptr);
+  EXPECT_STREQ(ScanNameLine(), "x.doc");
+  EXPECT_EQ(app.scanLineCount, 1);
+}
+
+// Whatever the line holds around the key, a name is at most 12 characters,
+// holds its '.', is never empty, "." or "..", and has no '/', '\', quote or
+// control byte.
+TEST_F(NameScanTest, NoLineGivesAnUnsafeName) {
+  const std::string kBytes("ab.. ;\"/\\\t\r\x01\x7F\x80\xFF=Z", 18);
+  std::mt19937 random(20240601);
+  auto Pick = [&](int most) {
+    std::string text;
+    const int length = static_cast<int>(random() % (most + 1));
+    for (int i = 0; i < length; ++i) text += kBytes[random() % kBytes.size()];
+    return text;
+  };
+  constexpr int kLines = 5000;
+  std::string input;
+  for (int i = 0; i < kLines; ++i)
+    input += Pick(30) + "name=" + Pick(40) + "\r\n";
+  Open(input);
+  for (int i = 0; i < kLines; ++i) {
+    const char* result = ScanNameLine();
+    ASSERT_NE(result, nullptr) << "line " << i;
+    const std::string name(result);
+    SCOPED_TRACE(testing::Message()
+                 << "line " << i << " gave [" << name << "]");
+    if (app.nameFound == 0) {
+      EXPECT_TRUE(name.empty());
+      continue;
+    }
+    EXPECT_GE(name.size(), 1u);
+    EXPECT_LE(name.size(), 12u);
+    EXPECT_NE(name.find('.'), std::string::npos);
+    EXPECT_NE(name, ".");
+    EXPECT_NE(name, "..");
+    for (const char c : name) {
+      const unsigned char byte = static_cast<unsigned char>(c);
+      EXPECT_TRUE(c != '/' && c != '\\' && c != '"' && byte >= 0x20 &&
+                  byte != 0x7F);
+    }
+  }
+  EXPECT_EQ(app.scanLineCount, 0);
+}
+
+}  // namespace
