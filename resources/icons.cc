@@ -1,0 +1,23 @@
+// The icons "B64WIN" (the main window's class icon) and "ABOUTICON" (shown in
+// the About box). The pictures live in resources/icons/ as XPM, which is C.
+#include "resources/icons.h"
+
+#include "resources/icons/abouticon.xpm"
+#include "resources/icons/b64win.xpm"
+#include "resources/resource_name.h"
+
+namespace {
+
+constexpr IconResource kIcons[] = {
+    {"B64WIN", b64win_xpm},
+    {"ABOUTICON", abouticon_xpm},
+};
+
+}  // namespace
+
+const IconResource* FindIconResource(const char* name) {
+  for (const IconResource& icon : kIcons) {
+    if (ResourceNameMatches(icon.name, name)) return &icon;
+  }
+  return nullptr;
+}
