@@ -24,6 +24,9 @@ class Backend {
   virtual void Invalidated(HWND window, BOOL erase) = 0;
   // The client rectangle, with left and top 0.
   virtual RECT ClientRect(HWND window) = 0;
+  // BeginPaint: a paint of the client area starts; with erase the backend
+  // first fills it with background.
+  virtual void PaintStarted(HWND window, BOOL erase, COLORREF background) = 0;
   // Paints rect of the client area in colour (painting happens only between
   // BeginPaint and EndPaint).
   virtual void FillClientRect(HWND window, const RECT& rect,

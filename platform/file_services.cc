@@ -29,8 +29,8 @@ int SplitPath(const char* path, char* dir, int dirCapacity, char* base,
   const char* dot = std::strrchr(name, '.');
   const int nameLength = static_cast<int>(std::strlen(name));
   const int baseLength = dot ? static_cast<int>(dot - name) : nameLength;
-  int fitted = CopyTextPart(dir, dirCapacity, path,
-                            static_cast<int>(name - path));
+  int fitted =
+      CopyTextPart(dir, dirCapacity, path, static_cast<int>(name - path));
   fitted &= CopyTextPart(base, baseCapacity, name, baseLength);
   fitted &= CopyText(ext, extCapacity, dot ? dot : "");
   return fitted;

@@ -27,8 +27,8 @@ int OpenNonBlocking(const char* path, int flags) {
 
 int StreamOpen(Stream* stream, const char* path, const char* mode) {
   const bool write = mode[0] == 'w';
-  const int fd = OpenNonBlocking(path, write ? O_WRONLY | O_CREAT | O_TRUNC
-                                             : O_RDONLY);
+  const int fd =
+      OpenNonBlocking(path, write ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY);
   if (fd < 0) return 0;
   struct stat info;
   if (!write && (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {

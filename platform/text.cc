@@ -63,5 +63,6 @@ int EndsWithIgnoreCaseAscii(const char* text, const char* suffix) {
 
 int TextLength(const char* text, int capacity) {
   const void* end = std::memchr(text, '\0', static_cast<size_t>(capacity));
-  return end ? static_cast<int>(static_cast<const char*>(end) - text) : capacity;
+  return end ? static_cast<int>(static_cast<const char*>(end) - text)
+             : capacity;
 }

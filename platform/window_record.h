@@ -11,8 +11,8 @@
 #include "resources/icons.h"
 
 struct MenuItem {
-  std::string text;   // with '&' before the mnemonic letter
-  UINT id = 0;        // command id; 0 for a popup
+  std::string text;  // with '&' before the mnemonic letter
+  UINT id = 0;       // command id; 0 for a popup
   bool checked = false;
   HMENU popup = nullptr;  // the submenu of a popup item
 };
@@ -34,6 +34,20 @@ struct HINSTANCE__ {
   int unused = 0;
 };
 
+// A device context: the window painted and the pen and brush selected.
+struct HDC__ {
+  HWND window = nullptr;
+  HGDIOBJ pen = nullptr;
+  HGDIOBJ brush = nullptr;
+};
+
+// A pen or a brush; the null ones draw nothing.
+struct HGDIOBJ__ {
+  bool isPen = false;
+  bool isNull = false;
+  COLORREF colour = 0;
+};
+
 enum class WindowKind { kTopLevel, kDialog, kControl };
 
 struct HWND__ {
@@ -51,7 +65,7 @@ struct HWND__ {
   WindowProcedure proc = nullptr;
   bool invalid = false;  // a WM_PAINT is due
   bool erase = false;    // the next BeginPaint erases first
-  bool painting = false;
+  HDC__ dc;              // the device context of BeginPaint
   bool acceptsDrops = false;
   // Dialogs.
   const DialogTemplate* dialogTemplate = nullptr;
@@ -71,6 +85,20 @@ struct HDROP__ {
   std::vector<std::string> paths;
 };
 
+// --- Used inside the portable platform ---
+// A new record, alive, owned by the platform for the rest of the run.
+HWND NewWindowRecord(WindowKind kind);
+// Marks a window dead: no paint is due for it and its posted messages go.
+void RetireWindow(HWND window);
+// Forgets every window and class, the focus, and every drop.
+void ResetWindows();
+void ResetFocus();
+void ResetDrops();
+// What a message sent to a dialog does: its dialog procedure first, then the
+// default dialog handling (WM_CLOSE becomes the command IDCANCEL).
+LRESULT DialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// --- Used by the backends ---
 // Looks up a live window; nullptr for a stale or unknown handle.
 HWND LiveWindow(HWND hwnd);
 // Every window created so far that is still alive, in creation order.

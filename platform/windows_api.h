@@ -1,7 +1,7 @@
 // The window-system interface of Pelkor: every type, constant and operation of
-// the classic desktop API that the program uses, declared here in our own words.
-// The portable platform implements them; a backend (Qt, console, or the fake
-// used by the tests) supplies only what needs a real screen or terminal.
+// the classic desktop API that the program uses, declared here in our own
+// words. The portable platform implements them; a backend (Qt, console, or the
+// fake used by the tests) supplies only what needs a real screen or terminal.
 #ifndef PELKOR_PLATFORM_WINDOWS_API_H_
 #define PELKOR_PLATFORM_WINDOWS_API_H_
 
@@ -321,7 +321,8 @@ BOOL InflateRect(RECT* rect, int dx, int dy);
 // bottom - 1), so a width of 0 or 1 fills nothing.
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
 
-// --- Resources ----------------------------------------------------------------
+// --- Resources
+// ----------------------------------------------------------------
 
 // Copies string id of the string table into buffer (at most maxCount - 1
 // characters, NUL-ended). Returns the length copied, 0 when the string is

@@ -13,9 +13,9 @@ inline constexpr unsigned IDM_HELP = 2010;
 inline constexpr unsigned IDM_ABOUT = 2050;
 
 struct MenuResourceItem {
-  const char* text;                // '&' marks the mnemonic
-  unsigned id;                     // 0 for a popup
-  const MenuResourceItem* popup;   // the submenu's items, or nullptr
+  const char* text;               // '&' marks the mnemonic
+  unsigned id;                    // 0 for a popup
+  const MenuResourceItem* popup;  // the submenu's items, or nullptr
   int popupCount;
 };
 

@@ -26,7 +26,8 @@ enum ContentKind : int16_t {
   KindWord = 10,
   KindExcel = 11,
   KindPcx = 12,
-  KindMisc = 13,  // AVI, and MOV, WRI, MID, HLP, which have no entry of their own
+  KindMisc =
+      13,  // AVI, and MOV, WRI, MID, HLP, which have no entry of their own
 };
 
 // Text buffer sizes, NUL included.
@@ -38,27 +39,27 @@ inline constexpr int kScanNameCapacity = 16;          // 8 + '.' + 3, NUL
 
 struct AppState {
   // --- Shell (start-up, settings, main window) ---
-  HINSTANCE instance;                  // the program instance
-  HWND mainWindow;                     // the main window, nullptr once destroyed
-  char fileName[kPathCapacity];        // command-line file, then the file being
-                                       // decoded; caption of input messages
-  uint16_t autoClose;                  // `autoclose` setting; closes after a
-                                       // decode run only when exactly 1
-  uint16_t autoDecode;                 // `autodecode`; non-zero: no save dialog
-  char decodeInputDir[kPathCapacity];  // `dinputdir`: where Decode File opens
+  HINSTANCE instance;            // the program instance
+  HWND mainWindow;               // the main window, nullptr once destroyed
+  char fileName[kPathCapacity];  // command-line file, then the file being
+                                 // decoded; caption of input messages
+  uint16_t autoClose;            // `autoclose` setting; closes after a
+                                 // decode run only when exactly 1
+  uint16_t autoDecode;           // `autodecode`; non-zero: no save dialog
+  char decodeInputDir[kPathCapacity];   // `dinputdir`: where Decode File opens
   char decodeOutputDir[kPathCapacity];  // `doutputdir`: decoded files go here
   char encodeInputDir[kPathCapacity];   // `einputdir`: where Encode File opens
   char encodeOutputDir[kPathCapacity];  // `eoutputdir`: encoded files go here
-  int16_t decodeInputDirEmpty;   // 1: decodeInputDir was empty when
-                                 // UpdateDirectoryFlags last ran
-  int16_t decodeOutputDirEmpty;  // same for decodeOutputDir
-  int16_t encodeInputDirEmpty;   // same for encodeInputDir
-  int16_t encodeOutputDirEmpty;  // same for encodeOutputDir
-  int16_t dirDialogForDecode;    // 1: the Directories dialog edits the
-                                 // decoding pair, 0: the encoding pair
-  uint16_t dropFileCount;        // files in the drop being handled
-  int16_t stopRequested;         // 1: the user closed the window during a
-                                 // session; it stops at its next pump
+  int16_t decodeInputDirEmpty;          // 1: decodeInputDir was empty when
+                                        // UpdateDirectoryFlags last ran
+  int16_t decodeOutputDirEmpty;         // same for decodeOutputDir
+  int16_t encodeInputDirEmpty;          // same for encodeInputDir
+  int16_t encodeOutputDirEmpty;         // same for encodeOutputDir
+  int16_t dirDialogForDecode;           // 1: the Directories dialog edits the
+                                        // decoding pair, 0: the encoding pair
+  uint16_t dropFileCount;               // files in the drop being handled
+  int16_t stopRequested;  // 1: the user closed the window during a
+                          // session; it stops at its next pump
 
   // --- Progress model (codec, sessions, paint) ---
   uint32_t progressStep;   // counted units per bar step: input size / 302;
@@ -67,28 +68,28 @@ struct AppState {
   int32_t progressPos;     // bar width in pixels, 0..296 (296 is full)
 
   // --- Sessions ---
-  int16_t sessionDone;  // 1: the running session is over
-  int16_t decodeBusy;   // 1 from a decode session's first open to its end
-  int16_t encodeBusy;   // 1 for the whole run of an encode session
-  int16_t inputOpen;    // 1 while decodeInput is open between passes
-  int16_t badCharSeen;  // 1: a body of this session ended at a character
-                        // outside the alphabet
-  ContentKind contentKind;         // sniffed type of the current decode pass
-  int16_t nameFound;               // 1: the last ScanNameLine produced a name
-  int16_t scanLineCount;           // lines read by the scans without a result
+  int16_t sessionDone;      // 1: the running session is over
+  int16_t decodeBusy;       // 1 from a decode session's first open to its end
+  int16_t encodeBusy;       // 1 for the whole run of an encode session
+  int16_t inputOpen;        // 1 while decodeInput is open between passes
+  int16_t badCharSeen;      // 1: a body of this session ended at a character
+                            // outside the alphabet
+  ContentKind contentKind;  // sniffed type of the current decode pass
+  int16_t nameFound;        // 1: the last ScanNameLine produced a name
+  int16_t scanLineCount;    // lines read by the scans without a result
   char scanName[kScanNameCapacity];  // the name produced by ScanNameLine
-  Stream decodeInput;   // the encoded text, read in binary
-  Stream decodeOutput;  // the decoded file of the current pass
-  Stream encodeInput;   // the file being encoded, read in binary
+  Stream decodeInput;                // the encoded text, read in binary
+  Stream decodeOutput;               // the decoded file of the current pass
+  Stream encodeInput;                // the file being encoded, read in binary
   Stream encodeOutput;  // the encoded text; CR LF written by the encoder
 
   // --- Codec ---
-  uint32_t bitBuffer;   // bit accumulator shared by both codec loops; new
-                        // bits enter at the low end
-  int16_t bitCount;     // live bits at the low end of bitBuffer (0..13)
-  int16_t bitsPrimed;   // decoder: 0 until the first PutBits of a body
-                        // empties the accumulator
-  int16_t encodeEof;    // encoder: the input ended during this GetBits call
+  uint32_t bitBuffer;       // bit accumulator shared by both codec loops; new
+                            // bits enter at the low end
+  int16_t bitCount;         // live bits at the low end of bitBuffer (0..13)
+  int16_t bitsPrimed;       // decoder: 0 until the first PutBits of a body
+                            // empties the accumulator
+  int16_t encodeEof;        // encoder: the input ended during this GetBits call
   int16_t encodePumpCount;  // encoder: input reads since the last pump, 0..99
   int16_t lineCharCount;    // encoder: characters on the current line, 0..72
 

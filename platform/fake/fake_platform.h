@@ -55,6 +55,7 @@ struct Fill {
 struct Paint {
   HWND window;
   bool erased;              // BeginPaint filled the background first
+  COLORREF background;      // with this colour
   std::vector<Fill> fills;  // what the program drew, erase excluded
 };
 
@@ -92,6 +93,8 @@ class FakeBackend : public Backend {
   std::vector<HWND> destroyedWindows;
   std::vector<HWND> dropTargets;  // DragAcceptFiles(hwnd, TRUE)
   int pollCount = 0;
+  int idleWaits = 0;          // waits with no scripted input left (each posts
+                              // the quit message)
   int unscriptedDialogs = 0;  // dialogs or waits the script had no answer for
 
   // The script. File dialogs take answers in order: a path (OK) or cancel.
@@ -122,6 +125,7 @@ class FakeBackend : public Backend {
   void MenuChanged(HMENU menu) override;
   void Invalidated(HWND window, BOOL erase) override;
   RECT ClientRect(HWND window) override;
+  void PaintStarted(HWND window, BOOL erase, COLORREF background) override;
   void FillClientRect(HWND window, const RECT& rect, COLORREF colour) override;
   void PaintFinished(HWND window) override;
   void AcceptDrops(HWND window, BOOL accept) override;

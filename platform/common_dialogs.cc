@@ -1,0 +1,29 @@
+// Message boxes, the open and save dialogs, and help: all shown by the
+// backend.
+#include "platform/backend.h"
+#include "platform/windows_api.h"
+
+int MessageBox(HWND, LPCSTR text, LPCSTR caption, UINT type) {
+  Backend* backend = CurrentBackend();
+  if (backend == nullptr) return IDCANCEL;
+  return backend->ShowMessageBox(text != nullptr ? text : "",
+                                 caption != nullptr ? caption : "Error", type);
+}
+
+BOOL GetOpenFileName(OPENFILENAME* dialog) {
+  Backend* backend = CurrentBackend();
+  if (backend == nullptr || dialog == nullptr) return FALSE;
+  return backend->ShowFileDialog(dialog, false);
+}
+
+BOOL GetSaveFileName(OPENFILENAME* dialog) {
+  Backend* backend = CurrentBackend();
+  if (backend == nullptr || dialog == nullptr) return FALSE;
+  return backend->ShowFileDialog(dialog, true);
+}
+
+BOOL WinHelp(HWND, LPCSTR helpFile, UINT command, DWORD) {
+  Backend* backend = CurrentBackend();
+  if (backend == nullptr || helpFile == nullptr) return FALSE;
+  return backend->ShowHelp(helpFile, command);
+}
