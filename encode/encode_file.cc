@@ -54,9 +54,12 @@ void PutLine(const char* line) {
 
 // Builds the busy title from name as it is, then folds name to lower case and
 // builds app.quotedName, app.contentTypeLine and dispositionLine from it.
-// Returns 1, or 0 when one of them would not hold the whole name.
+// Returns 1, or 0 when one of them would not hold the whole name, or when
+// the name holds a line break: written into a header line it would end that
+// line and start another, so the header could no longer be read back.
 int BuildHeaderTexts(char* name, const char* extension, char* title,
                      char* dispositionLine) {
+  if (std::strpbrk(name, "\r\n") != nullptr) return 0;
   int fitted = CopyText(title, kWindowTitleCapacity, kBusyTitlePrefix);
   fitted &= AppendText(title, kWindowTitleCapacity, name);
   FoldLowerAscii(name);

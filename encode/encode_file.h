@@ -18,8 +18,9 @@ inline constexpr char kEncodedExtension[] = ".B64";
 // "encoding NAME" as the window title meanwhile and "Pelkor" afterwards.
 // Returns 1 when the file was encoded, else 0:
 // - no path, or an input that cannot be opened (or whose path or name does
-//   not fit its buffers): "Can't Open Input File", caption "Error" or the
-//   input path;
+//   not fit its buffers, or whose name holds a CR or LF, which no header
+//   line can carry): "Can't Open Input File", caption "Error" or the input
+//   path;
 // - string 3 (the filter list) missing: no message;
 // - the dialog cancelled: no message, nothing written, title unchanged;
 // - an empty output path, the input file itself as output (also through
