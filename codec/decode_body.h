@@ -34,6 +34,12 @@ void BuildDecodeTable(int16_t table[kDecodeTableSize]);
 // writing; app.bitsPrimed = 0 at the start of each body.
 void DecodeBody();
 
+// DecodeBody done one ReadBase64Char and one PutBits per character, without
+// the block path. It is the reference DecodeBody must match in every output
+// byte, field, pump, repaint and input position; the differential test runs
+// both.
+void DecodeBodyExact();
+
 // Returns the next byte 0..255 of app.decodeInput whose low seven bits lie in
 // 0x20..0x7E, reading and dropping every other byte (control bytes, DEL,
 // 0x80..0x9F, 0xFF). At the end of the input (or a read error) sets

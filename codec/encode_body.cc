@@ -1,7 +1,10 @@
-// The Base64 encoding loop. Every byte passes through StreamGetByte and every
-// character through StreamPutByte, both inline, so the loop makes no call per
-// byte beyond the pump every 100 bytes.
+// The Base64 encoding loop. The exact path takes every byte through
+// StreamGetByte and every character through StreamPutByte; the block path
+// turns runs of whole 3-byte groups into text straight between the two
+// stream buffers and hands every event back to the exact path.
 #include "codec/encode_body.h"
+
+#include <cstring>
 
 #include "codec/alphabet.h"
 #include "codec/progress.h"
@@ -18,6 +21,15 @@ constexpr int kEndOfInput = -1;
 constexpr int16_t kBitsPerChar = 6;
 // Characters per group of 3 input bytes; padding completes the last group.
 constexpr int16_t kCharsPerGroup = 4;
+constexpr uint32_t kBytesPerGroup = 3;
+constexpr int kLineBreakLength = static_cast<int>(sizeof kLineBreak) - 1;
+// The most a group can write: its characters and the line break after them.
+constexpr int32_t kMostBytesPerGroup = kCharsPerGroup + kLineBreakLength;
+// A 12-bit half of a group's 24 bits gives two characters.
+constexpr int kPairCount = 1 << 12;
+
+static_assert(kLineLength % kCharsPerGroup == 0,
+              "a line break falls after the last character of a group");
 
 inline void PutLineBreak() {
   for (const char* p = kLineBreak; *p != '\0'; ++p) {
@@ -25,19 +37,94 @@ inline void PutLineBreak() {
   }
 }
 
-}  // namespace
+// The two characters of every 12-bit value, built once from the alphabet.
+struct PairTable {
+  char pairs[kPairCount][2];
+};
 
-void EncodeBody() {
+const PairTable& Pairs() {
+  static const PairTable table = [] {
+    PairTable built;
+    for (int i = 0; i < kPairCount; ++i) {
+      built.pairs[i][0] = kBase64Alphabet[i >> kBitsPerChar];
+      built.pairs[i][1] = kBase64Alphabet[i & (kAlphabetSize - 1)];
+    }
+    return built;
+  }();
+  return table;
+}
+
+// The block path. It runs where the exact loop stands between two groups:
+// app.bitCount 0 and the next GetBits asking for 6 bits, so the next 3 bytes
+// make 4 whole characters and a line break can only follow the 4th. It
+// encodes as many whole groups as the exact loop would before any of the
+// events it must leave to it:
+// - the read that pumps or makes a progress step (UnitsBeforeEvent), so
+//   those fall on the same byte and see the same state;
+// - the end of the input buffer: a refill, a read error or the end of the
+//   input is met by StreamGetByte, as in the exact loop;
+// - a full output buffer: StreamPutByte flushes at the same byte, so the
+//   file is written in the same pieces;
+// - a stop asked for, after which GetBits reads nothing more.
+// It leaves what the exact loop leaves: the same bytes on both buffers, the
+// same bitBuffer (each byte shifted in), bitCount 0, lineCharCount and the
+// progress counters advanced; encodeEof stays 0, as every such GetBits
+// clears it and meets no end.
+void EncodeGroups(const PairTable& table) {
+  if (app.stopRequested != 0 || app.bitCount != 0 ||
+      app.lineCharCount % kCharsPerGroup != 0) {
+    return;
+  }
+  Stream* in = &app.encodeInput;
+  Stream* out = &app.encodeOutput;
+  const uint32_t units = UnitsBeforeEvent(app.encodePumpCount);
+  const uint32_t available =
+      in->tail > in->head ? static_cast<uint32_t>(in->tail - in->head) : 0;
+  const uint32_t room =
+      static_cast<uint32_t>(kStreamBufferSize - out->head) / kMostBytesPerGroup;
+  uint32_t groups = (units < available ? units : available) / kBytesPerGroup;
+  if (room < groups) groups = room;
+  if (groups == 0) return;
+
+  const unsigned char* src = in->buffer + in->head;
+  unsigned char* dst = out->buffer + out->head;
+  uint32_t bits = app.bitBuffer;
+  int16_t line = app.lineCharCount;
+  for (uint32_t g = 0; g < groups; ++g) {
+    const uint32_t group = static_cast<uint32_t>(src[0]) << 16 |
+                           static_cast<uint32_t>(src[1]) << 8 | src[2];
+    src += kBytesPerGroup;
+    std::memcpy(dst, table.pairs[group >> 12], 2);
+    std::memcpy(dst + 2, table.pairs[group & (kPairCount - 1)], 2);
+    dst += kCharsPerGroup;
+    bits = bits << 24 | group;
+    line = static_cast<int16_t>(line + kCharsPerGroup);
+    if (line >= kLineLength) {
+      std::memcpy(dst, kLineBreak, kLineBreakLength);
+      dst += kLineBreakLength;
+      line = 0;
+    }
+  }
+  in->head += static_cast<int32_t>(groups * kBytesPerGroup);
+  out->head = static_cast<int32_t>(dst - out->buffer);
+  app.bitBuffer = bits;
+  app.lineCharCount = line;
+  CountProgressUnits(&app.encodePumpCount, groups * kBytesPerGroup);
+}
+
+void RunEncodeBody(bool blocks) {
   app.encodePumpCount = 0;
   app.lineCharCount = 0;
   // The decoder leaves up to 7 bits here; an encoding must not start with
   // them.
   app.bitBuffer = 0;
   app.bitCount = 0;
+  const PairTable& table = Pairs();
   int16_t got = 0;
   uint16_t value = GetBits(kBitsPerChar, &got);
   while (got > 0) {
     PutEncodedChar(kBase64Alphabet[value]);
+    if (blocks && got == kBitsPerChar) EncodeGroups(table);
     // After a short last group this asks for just the bits it held; that
     // call meets the end of the input at once and delivers none.
     value = GetBits(got, &got);
@@ -45,6 +132,12 @@ void EncodeBody() {
   PadEncodedOutput();
   PutLineBreak();
 }
+
+}  // namespace
+
+void EncodeBody() { RunEncodeBody(true); }
+
+void EncodeBodyExact() { RunEncodeBody(false); }
 
 uint16_t GetBits(int16_t n, int16_t* got) {
   app.encodeEof = 0;

@@ -34,6 +34,11 @@ extern const uint16_t bitMasks[9];
 // set up by the session.
 void EncodeBody();
 
+// EncodeBody done one GetBits and one PutEncodedChar per character, without
+// the block path. It is the reference EncodeBody must match in every output
+// byte, field, pump and repaint; the differential test runs both.
+void EncodeBodyExact();
+
 // Takes the next n input bits, most significant first, reading bytes from
 // app.encodeInput as needed. Returns them as an n-bit value and sets *got to
 // the number of real input bits in it: n, or fewer when the input ended (the

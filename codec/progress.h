@@ -45,4 +45,25 @@ inline int CountProgressUnit(int16_t* pumpCount) {
   return 1;
 }
 
+// The number of units that CountProgressUnit can count from now on before
+// one of them pumps or makes a progress step (0 when the very next one
+// does), at most kPumpInterval - 1. A block path counts up to that many at
+// once with CountProgressUnits and leaves the unit of the event itself to
+// CountProgressUnit, so pumps and steps fall on the same units either way.
+inline uint32_t UnitsBeforeEvent(int16_t pumpCount) {
+  if (pumpCount < 0 || pumpCount >= kPumpInterval - 1) return 0;
+  const uint32_t toPump = static_cast<uint32_t>(kPumpInterval - 1 - pumpCount);
+  // Unsigned arithmetic wraps as progressCount does: with a step at or below
+  // the count the next step is 2^32 units away, as the equality test has it.
+  const uint32_t toStep = app.progressStep - app.progressCount - 1;
+  return toStep < toPump ? toStep : toPump;
+}
+
+// Counts units as that many calls of CountProgressUnit would, none of which
+// pumps or steps. REQUIRES: units <= UnitsBeforeEvent(*pumpCount).
+inline void CountProgressUnits(int16_t* pumpCount, uint32_t units) {
+  app.progressCount += units;
+  *pumpCount = static_cast<int16_t>(*pumpCount + static_cast<int16_t>(units));
+}
+
 #endif  // PELKOR_CODEC_PROGRESS_H_
