@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +78,55 @@ class ShellTest : public testing::Test {
     return lstat(path.c_str(), &info) == 0;
   }
 
+  // bytes in Base64, without line breaks.
+  static std::string Base64(const std::string& bytes) {
+    static const char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+      uint32_t group = static_cast<unsigned char>(bytes[i]) << 16;
+      if (i + 1 < bytes.size())
+        group |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+      if (i + 2 < bytes.size())
+        group |= static_cast<unsigned char>(bytes[i + 2]);
+      out += kAlphabet[(group >> 18) & 63];
+      out += kAlphabet[(group >> 12) & 63];
+      out += i + 1 < bytes.size() ? kAlphabet[(group >> 6) & 63] : '=';
+      out += i + 2 < bytes.size() ? kAlphabet[group & 63] : '=';
+    }
+    return out;
+  }
+
+  // An encoded text as the encoder writes it: the MIME header naming name,
+  // an empty line, then bytes in Base64 lines of 72, CR LF line ends.
+  static std::string EncodedText(const std::string& name,
+                                 const std::string& bytes) {
+    std::string text =
+        "Mime-Version: 1.0\r\n"
+        "Content-Type: application/octet-stream; name=\"" +
+        name +
+        "\"\r\n"
+        "Content-Transfer-Encoding: Base64\r\n"
+        "Content-Disposition: attachment; filename=\"" +
+        name + "\"\r\n\r\n";
+    const std::string body = Base64(bytes);
+    for (size_t i = 0; i < body.size(); i += 72) {
+      text += body.substr(i, 72) + "\r\n";
+    }
+    return text;
+  }
+
+  // n bytes that are not all alike.
+  static std::string SomeBytes(size_t n) {
+    std::string bytes(n, '\0');
+    uint32_t state = 12345;
+    for (char& byte : bytes) {
+      state = state * 1103515245u + 12345u;
+      byte = static_cast<char>(state >> 16);
+    }
+    return bytes;
+  }
+
   std::string IniPath() const { return dir_ + "/config/pelkor/pelkor.ini"; }
   void WriteIni(const std::string& text) {
     WriteFile("config/pelkor/pelkor.ini", text);
@@ -87,6 +137,14 @@ class ShellTest : public testing::Test {
   void StartWindow() {
     ASSERT_EQ(StartUp(GetProgramInstance(), nullptr, "", SW_SHOWNORMAL), 1);
     ASSERT_NE(app.mainWindow, nullptr);
+  }
+
+  // A fresh run (zeroed AppState, fresh fake, no windows) started again, so
+  // that it reads the settings written since.
+  void RestartWindow() {
+    ResetAppState();
+    fake_ = &fake::InstallFakeBackend();
+    StartWindow();
   }
 
   // Sends menu command id to the main window.
