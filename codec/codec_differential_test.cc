@@ -301,9 +301,20 @@ TEST_F(CodecDifferentialTest, DecodingAcrossBufferRefillsAndFlushes) {
     oneRun += line;
   }
   mail += "--boundary\n" + mail;
+  // Lines whose lengths are not multiples of 4 break groups in the middle,
+  // so most runs start and go on with 2, 4 or 6 bits left over.
+  std::string oddLines;
+  for (size_t length = 1; oddLines.size() < 3 * size_t{kStreamBufferSize};
+       length = length % 83 + 1) {
+    oddLines += RandomText(length, 0, 0, 0, 0, 0) + "\r\n";
+  }
   ExpectSameForEveryStep(false, lines, "lines of 72");
   ExpectSameForEveryStep(false, mail, "mail with two bodies");
   ExpectSameForEveryStep(false, oneRun, "one long run");
+  ExpectSameForEveryStep(false, oddLines, "lines of every length");
+  // Every run of this one, across every refill and flush, starts with 4
+  // bits in the accumulator.
+  ExpectSameForEveryStep(false, oneRun, "one long run after 4 bits", 4, 1);
 }
 
 TEST_F(CodecDifferentialTest, DecodingStoppedAtAPump) {

@@ -6,6 +6,7 @@
 #include "codec/decode_body.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "codec/alphabet.h"
@@ -77,46 +78,53 @@ inline void PutGroupBytes(unsigned char* dst, uint32_t group) {
   std::memcpy(dst, &bytes, sizeof bytes);
 }
 
-// Decodes whole quads from *from into the output buffer while the four
-// bytes are plain, at most quads of them. Returns how many it decoded.
-// REQUIRES: the accumulator primed with app.bitCount 0; 3 * quads + 1 bytes
-// free in the output buffer (each quad writes one byte past its own).
-uint32_t DecodeQuads(const QuadTables& tables, const unsigned char** from,
-                     uint32_t quads) {
+// The accumulator and the output buffer of a run, kept in locals and
+// worked on exactly as PutBits works on app.bitBuffer, app.bitCount and
+// the output stream.
+struct RunState {
+  const unsigned char* s;  // the next input byte
+  unsigned char* dst;      // the next output byte
+  uint32_t bits;           // bitBuffer
+  int count;               // bitCount, 0..7 between characters
+};
+
+// Decodes whole quads at run->s while the four bytes are plain, at most
+// quads of them: 24 bits in and 3 bytes out a quad, so the count of bits
+// left over stays what it was. Returns how many it decoded.
+// REQUIRES: 3 * quads + 1 bytes free at run->dst (each quad writes one
+// byte past its own).
+uint32_t DecodeQuads(const QuadTables& tables, RunState* run, uint32_t quads) {
   const auto& t = tables.quads;
-  Stream* out = &app.decodeOutput;
-  const unsigned char* s = *from;
-  unsigned char* dst = out->buffer + out->head;
-  uint32_t previous = app.bitBuffer;
-  uint32_t last = 0;
+  const unsigned char* s = run->s;
+  unsigned char* dst = run->dst;
+  uint32_t bits = run->bits;
+  const int count = run->count;
   uint32_t done = 0;
-  // Two quads a round while both are plain, then one at a time.
+  // Two quads a round while both are plain, then one at a time. Shifting
+  // left by 24 keeps the low 8 bits of what was there, so the bits left
+  // over (fewer than 8) come out at the top of the next 3 bytes.
   for (; done + 2 <= quads; done += 2) {
     const uint32_t first = t[0][s[0]] | t[1][s[1]] | t[2][s[2]] | t[3][s[3]];
     const uint32_t second = t[0][s[4]] | t[1][s[5]] | t[2][s[6]] | t[3][s[7]];
     if ((first | second) & kNotPlain) break;
-    PutGroupBytes(dst, first);
-    PutGroupBytes(dst + kBytesPerQuad, second);
+    bits = bits << 24 | first;
+    PutGroupBytes(dst, (bits >> count) & 0xFFFFFF);
+    bits = bits << 24 | second;
+    PutGroupBytes(dst + kBytesPerQuad, (bits >> count) & 0xFFFFFF);
     dst += 2 * kBytesPerQuad;
     s += 2 * kCharsPerQuad;
-    previous = first;
-    last = second;
   }
   for (; done < quads; ++done) {
     const uint32_t group = t[0][s[0]] | t[1][s[1]] | t[2][s[2]] | t[3][s[3]];
     if (group & kNotPlain) break;
-    PutGroupBytes(dst, group);
+    bits = bits << 24 | group;
+    PutGroupBytes(dst, (bits >> count) & 0xFFFFFF);
     dst += kBytesPerQuad;
     s += kCharsPerQuad;
-    previous = last;
-    last = group;
   }
-  out->head = static_cast<int32_t>(dst - out->buffer);
-  // As the PutBits calls would shift it: each quad moves the bits before it
-  // up by 24, so only the last quad and the low byte of the one before stay.
-  if (done == 1) app.bitBuffer = app.bitBuffer << 24 | last;
-  if (done >= 2) app.bitBuffer = previous << 24 | last;
-  *from = s;
+  run->s = s;
+  run->dst = dst;
+  run->bits = bits;
   return done;
 }
 
@@ -128,50 +136,72 @@ uint32_t DecodeQuads(const QuadTables& tables, const unsigned char** from,
 // characters; it ends at any other byte ('=', bit 7, an ending character),
 // at the end of the buffer or after the units-th character. For each
 // character the exact loop would call PutBits, read on to the next
-// printable byte and count a unit. Here the characters are decoded four at
-// a time into the output buffer where they can be (else one PutBits each),
-// the skipped bytes are stepped over, the byte after the run is read by
-// ReadBase64Char (which skips, refills or meets the end of the input exactly
-// as in the exact loop) and the units are counted together, none of them
-// being an event. Returns what ReadBase64Char returned.
-// The accumulator is left as PutBits leaves it: quads are taken only where
-// bitCount is 0 and the accumulator primed, and bitBuffer gets their 24
-// bits shifted in. A quad is written only while its 3 bytes fit the output
-// buffer, so StreamPutByte flushes at the same byte as in the exact loop.
+// printable byte and count a unit. Here the characters go into the
+// accumulator four at a time where four plain ones follow each other (else
+// one at a time, as PutBits takes them), the skipped bytes are stepped
+// over, the byte after the run is read by ReadBase64Char (which skips,
+// refills or meets the end of the input exactly as in the exact loop) and
+// the units are counted together, none of them being an event. Returns
+// what ReadBase64Char returned. bitBuffer, bitCount and bitsPrimed are left
+// as the PutBits calls leave them. The output buffer is flushed when a byte
+// is due and it is full, as StreamPutByte does, so the file is written in
+// the same pieces.
 int DecodeRun(const QuadTables& tables, uint32_t units, int16_t* pumpCount) {
   Stream* in = &app.decodeInput;
+  Stream* out = &app.decodeOutput;
   const uint32_t* single = tables.quads[kCharsPerQuad - 1];
-  const unsigned char* s = in->buffer + in->head - 1;
   const unsigned char* end = in->buffer + in->tail;
+  unsigned char* const full = out->buffer + kStreamBufferSize;
+  // The run's first character is c: its PutBits would empty the
+  // accumulator first.
+  if (app.bitsPrimed == 0) {
+    app.bitBuffer = 0;
+    app.bitCount = 0;
+    app.bitsPrimed = 1;
+  }
+  RunState run{in->buffer + in->head - 1, out->buffer + out->head,
+               app.bitBuffer, app.bitCount};
   uint32_t counted = 0;
-  while (counted < units && s < end) {
-    if (app.bitsPrimed != 0 && app.bitCount == 0) {
-      uint32_t quads = (units - counted) / kCharsPerQuad;
-      const uint32_t bytes = static_cast<uint32_t>(end - s) / kCharsPerQuad;
-      // Each quad stores one byte past its own 3.
-      const int32_t free = kStreamBufferSize - app.decodeOutput.head - 1;
-      const uint32_t room =
-          free > 0 ? static_cast<uint32_t>(free) / kBytesPerQuad : 0;
-      if (bytes < quads) quads = bytes;
-      if (room < quads) quads = room;
-      counted += kCharsPerQuad * DecodeQuads(tables, &s, quads);
-      if (counted == units || s == end) break;
+  while (counted < units && run.s < end) {
+    uint32_t quads = (units - counted) / kCharsPerQuad;
+    const uint32_t bytes = static_cast<uint32_t>(end - run.s) / kCharsPerQuad;
+    const std::ptrdiff_t free = full - run.dst - 1;
+    const uint32_t room =
+        free > 0 ? static_cast<uint32_t>(free) / kBytesPerQuad : 0;
+    if (bytes < quads) quads = bytes;
+    if (room < quads) quads = room;
+    if (quads > 0) {
+      counted += kCharsPerQuad * DecodeQuads(tables, &run, quads);
+      if (counted == units || run.s == end) break;
     }
-    const uint32_t entry = single[*s];
+    const uint32_t entry = single[*run.s];
     if (entry == kSkippedByte) {
       // A line break is two of them.
       do {
-        ++s;
-      } while (s < end && single[*s] == kSkippedByte);
+        ++run.s;
+      } while (run.s < end && single[*run.s] == kSkippedByte);
     } else if (entry == kNotPlain) {
       break;
     } else {
-      PutBits(static_cast<uint16_t>(entry), kBitsPerChar);
+      run.bits = run.bits << kBitsPerChar | entry;
+      run.count += kBitsPerChar;
+      if (run.count >= 8) {
+        if (run.dst == full) {
+          out->head = kStreamBufferSize;
+          StreamFlush(out);
+          run.dst = out->buffer + out->head;
+        }
+        *run.dst++ = static_cast<unsigned char>(run.bits >> (run.count - 8));
+        run.count -= 8;
+      }
       ++counted;
-      ++s;
+      ++run.s;
     }
   }
-  in->head = static_cast<int32_t>(s - in->buffer);
+  in->head = static_cast<int32_t>(run.s - in->buffer);
+  out->head = static_cast<int32_t>(run.dst - out->buffer);
+  app.bitBuffer = run.bits;
+  app.bitCount = static_cast<int16_t>(run.count);
   const int next = ReadBase64Char();
   CountProgressUnits(pumpCount, counted);
   return next;
