@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QStringList>
 #include <cstring>
+#include <vector>
 
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_dialogs.h"
@@ -18,22 +19,41 @@ namespace {
 
 QString FileText(const char* text) { return QFile::decodeName(text); }
 
-// The double-NUL list of description and pattern pairs as Qt name filters,
-// "Description (pattern)". A classic list separates patterns with ';', Qt
-// with blanks.
-QStringList FileNameFilters(const char* list) {
-  QStringList filters;
+// One pair of the record's filter list as a Qt name filter,
+// "Description (pattern)", and the description alone, which is what the
+// dialog shows and reports as the chosen filter.
+struct FileFilter {
+  QString nameFilter;
+  QString description;
+};
+
+// The double-NUL list of description and pattern pairs. A classic list
+// separates patterns with ';', Qt with blanks.
+std::vector<FileFilter> FileFilters(const char* list) {
+  std::vector<FileFilter> filters;
   if (list == nullptr) return filters;
   while (list[0] != '\0') {
     const char* pattern = list + std::strlen(list) + 1;
     if (pattern[0] == '\0') break;  // a description without its pattern
     QString patterns = QString::fromLocal8Bit(pattern);
     patterns.replace(';', ' ');
-    filters << QString::fromLocal8Bit(list) + " (" + patterns.simplified() +
-                   ")";
+    const QString description = QString::fromLocal8Bit(list);
+    filters.push_back(
+        {description + " (" + patterns.simplified() + ")", description});
     list = pattern + std::strlen(pattern) + 1;
   }
   return filters;
+}
+
+// The 1-based number of the filter the dialog shows, 0 when none.
+DWORD FileChosenFilter(const std::vector<FileFilter>& filters,
+                       const QString& shown) {
+  for (size_t i = 0; i < filters.size(); ++i) {
+    if (shown == filters[i].nameFilter || shown == filters[i].description) {
+      return static_cast<DWORD>(i + 1);
+    }
+  }
+  return 0;
 }
 
 class FileDialogBox : public QFileDialog {
@@ -143,21 +163,22 @@ BOOL QtBackend::ShowFileDialog(OPENFILENAME* dialog, bool save) {
   if (dialog->lpstrDefExt != nullptr) {
     box.setDefaultSuffix(FileText(dialog->lpstrDefExt));
   }
-  const QStringList filters = FileNameFilters(dialog->lpstrFilter);
-  if (!filters.isEmpty()) {
-    box.setNameFilters(filters);
+  const std::vector<FileFilter> filters = FileFilters(dialog->lpstrFilter);
+  if (!filters.empty()) {
+    QStringList nameFilters;
+    for (const FileFilter& filter : filters) nameFilters << filter.nameFilter;
+    box.setNameFilters(nameFilters);
     const DWORD index = dialog->nFilterIndex;
     box.selectNameFilter(
-        filters[index >= 1 && index <= static_cast<DWORD>(filters.size())
-                    ? static_cast<qsizetype>(index - 1)
-                    : 0]);
+        nameFilters[index >= 1 && index <= filters.size() ? index - 1 : 0]);
   }
   FileProposeName(box, *dialog);
   if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) {
     return FALSE;
   }
-  const qsizetype chosenFilter = filters.indexOf(box.selectedNameFilter());
-  if (chosenFilter >= 0)
-    dialog->nFilterIndex = static_cast<DWORD>(chosenFilter + 1);
+  if (const DWORD chosen =
+          FileChosenFilter(filters, box.selectedNameFilter())) {
+    dialog->nFilterIndex = chosen;
+  }
   return FileReturnPath(dialog, box.selectedFiles().first());
 }

@@ -12,7 +12,7 @@ namespace {
 
 // The installed page, relative to the program in bin/.
 constexpr char kHelpInstalledDir[] = "/../share/pelkor/help/";
-constexpr QSize kHelpWindowSize(560, 480);
+constexpr QSize kHelpWindowSize(640, 520);
 
 // "pelkor.hlp" -> "pelkor.html": only the bare name counts, so no folder of
 // the caller's choosing is ever read.

@@ -6,10 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
 #include <functional>
+#include <ostream>
 
 #include "platform/qt/qt_backend.h"
 #include "platform/window_record.h"
+
+// Failed expectations show a QString as its text.
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
 
 // The backend made by the test main.
 QtBackend& TestBackend();

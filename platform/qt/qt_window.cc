@@ -37,10 +37,12 @@ Qt::WindowFlags WindowFlagsFor(DWORD style) {
 
 // The command's check mark belongs to the program: Qt's own toggle on a
 // click is put back before the command is posted, and only CheckMenuItem
-// (through MenuChanged) moves it.
+// (through MenuChanged) moves it. An unchecked item is not checkable at all,
+// so that styles which draw an empty box for it show nothing, as the
+// classic menu does.
 void WindowShowCheck(const MenuAction& entry) {
   const bool checked = entry.menu->items[entry.index].checked;
-  entry.action->setCheckable(true);
+  entry.action->setCheckable(checked);
   entry.action->setChecked(checked);
 }
 
