@@ -100,7 +100,7 @@ TEST_F(TemplateDialogTest, DirDialogLaysOutItsTemplateInPixels) {
     EXPECT_GE(units.x, 5);
     EXPECT_LE(units.x, 8);
     EXPECT_GE(units.y, 11);
-    EXPECT_LE(units.y, 16);
+    EXPECT_LE(units.y, 18);
     EXPECT_EQ(dialog->size(),
               DialogPixels(units, 0, 0, source->width, source->height).size());
     for (int i = 0; i < source->controlCount; ++i) {

@@ -32,9 +32,11 @@ struct MenuAction {
 // never run the program's code.
 class ClientArea : public QWidget {
  public:
+  // Shows *image, which the frame owns and keeps at the client size.
   explicit ClientArea(const QImage* image, QWidget* parent);
 
  protected:
+  // Copies the image to the screen (qt_painting.cc).
   void paintEvent(QPaintEvent* event) override;
 
  private:

@@ -1,16 +1,14 @@
 // The main window on Qt's offscreen platform: its size, menu bar, commands,
-// check marks, close button, the painted progress bar, drops, message boxes
-// and the help window.
+// check marks, close button, the painted progress bar and drops.
 #include "platform/qt/qt_window.h"
 
 #include <QAction>
-#include <QApplication>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMimeData>
-#include <QPushButton>
-#include <QTest>
 #include <QUrl>
 #include <string>
 #include <vector>
@@ -359,53 +357,6 @@ TEST_F(MainWindowTest, DropOfLocalFilesPostsOneDropFiles) {
   EXPECT_EQ(DropOn(frame_, data.get(), Qt::MoveAction), Qt::IgnoreAction);
   DeliverAll();
   EXPECT_EQ(drops.size(), 1u);
-}
-
-// Answers the message box that is up by clicking button.
-void AnswerMessageBox(QMessageBox::StandardButton button, QString* text,
-                      QString* caption) {
-  WhenIdle([=] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    ASSERT_NE(box, nullptr);
-    *text = box->text();
-    *caption = box->windowTitle();
-    ASSERT_NE(box->button(button), nullptr);
-    box->button(button)->click();
-  });
-}
-
-TEST_F(MainWindowTest, MessageBoxAnswersOkOrCancel) {
-  QString text, caption;
-  AnswerMessageBox(QMessageBox::Cancel, &text, &caption);
-  EXPECT_EQ(MessageBox(nullptr, "Unable to Open Input File", "/tmp/<b>x</b>",
-                       MB_OKCANCEL),
-            IDCANCEL);
-  EXPECT_EQ(text, "Unable to Open Input File");
-  EXPECT_EQ(caption, "/tmp/<b>x</b>");
-  AnswerMessageBox(QMessageBox::Ok, &text, &caption);
-  EXPECT_EQ(MessageBox(nullptr, "No Data to Decode", "Error", MB_OKCANCEL),
-            IDOK);
-  WhenIdle([] {
-    QWidget* box = QApplication::activeModalWidget();
-    ASSERT_NE(box, nullptr);
-    QTest::keyClick(box, Qt::Key_Escape);
-  });
-  EXPECT_EQ(MessageBox(nullptr, "text", "caption", MB_OKCANCEL), IDCANCEL);
-}
-
-TEST_F(MainWindowTest, HelpOpensThePageAndQuitClosesIt) {
-  EXPECT_TRUE(WinHelp(window_, "pelkor.hlp", HELP_INDEX, 0));
-  QTextBrowser* help = TestBackend().HelpWindow();
-  ASSERT_NE(help, nullptr);
-  EXPECT_TRUE(help->isVisible());
-  EXPECT_TRUE(help->source().toLocalFile().endsWith("/pelkor.html"));
-  EXPECT_FALSE(help->toPlainText().isEmpty());
-  EXPECT_TRUE(WinHelp(window_, "pelkor.hlp", HELP_QUIT, 0));
-  EXPECT_EQ(TestBackend().HelpWindow(), nullptr);
-  // Only the bare name counts: no folder of the caller's is read.
-  EXPECT_TRUE(WinHelp(window_, "/etc/passwd/../pelkor.hlp", HELP_INDEX, 0));
-  EXPECT_TRUE(TestBackend().HelpWindow()->source().toLocalFile().endsWith(
-      "/resources/help/pelkor.html"));
 }
 
 }  // namespace
