@@ -1,0 +1,48 @@
+// The progress model shared by both codec loops: one counted unit (an input
+// byte when encoding, a Base64 or pad character when decoding) advances the
+// bar and, every 100 units, lets the window handle one pending message.
+#ifndef PELKOR_CODEC_PROGRESS_H_
+#define PELKOR_CODEC_PROGRESS_H_
+
+#include <cstdint>
+
+#include "platform/pump_messages.h"
+#include "platform/windows_api.h"
+#include "shell/app_state.h"
+
+// A session sets progressStep to its input size divided by this, so the bar
+// takes about this many steps over the input.
+inline constexpr int kProgressSteps = 302;
+// The bar is full at this position; steps past it leave it there.
+inline constexpr int32_t kProgressFull = 296;
+// Counted units between two PumpMessages calls.
+inline constexpr int16_t kPumpInterval = 100;
+
+// Counts one unit, in this order: adds 1 to app.progressCount; adds 1 to
+// *pumpCount and, when it reaches kPumpInterval, calls PumpMessages and sets
+// it back to 0; when app.progressCount then equals app.progressStep, raises
+// app.progressPos by 1 unless it is already kProgressFull, asks for a repaint
+// of app.mainWindow without erasing (also when the bar did not move) and sets
+// app.progressCount to 0.
+// Returns 1, or 0 when a message handled by the pump set app.stopRequested
+// (the user closed the window): the caller's loop then stops at once, and
+// this unit makes no progress step.
+inline int CountProgressUnit(int16_t* pumpCount) {
+  app.progressCount += 1;
+  *pumpCount += 1;
+  if (*pumpCount == kPumpInterval) {
+    PumpMessages();
+    *pumpCount = 0;
+    if (app.stopRequested != 0) return 0;
+  }
+  // An equality test: with a step of 0 (inputs under 302 bytes) the count
+  // never comes back to it, so such inputs make no progress repaints.
+  if (app.progressCount == app.progressStep) {
+    if (app.progressPos < kProgressFull) app.progressPos += 1;
+    InvalidateRect(app.mainWindow, nullptr, FALSE);
+    app.progressCount = 0;
+  }
+  return 1;
+}
+
+#endif  // PELKOR_CODEC_PROGRESS_H_

@@ -1,0 +1,67 @@
+// Finding where a named attachment's body begins. Mail programs put further
+// header lines after the one with "filename" (Content-Transfer-Encoding,
+// MIME-Version, Content-MD5, ...); decoding from right after it would take
+// that header text for the body, so the rest of the header is skipped too.
+#include "decode/body_start.h"
+
+#include "decode/decode_session.h"
+#include "decode/scan_line.h"
+#include "platform/stream.h"
+#include "shell/app_state.h"
+
+namespace {
+
+bool IsEmptyLine(const char* line, int length) {
+  return (length == 1 && line[0] == '\n') ||
+         (length == 2 && line[0] == '\r' && line[1] == '\n');
+}
+
+bool EndsLine(const char* line, int length) {
+  return length > 0 && line[length - 1] == '\n';
+}
+
+bool IsHeaderLine(const char* line, int length) {
+  return LineContains(line, length, ":") || line[0] == ' ' || line[0] == '\t';
+}
+
+// Reads the rest of a header from the current position, whose previous line
+// was complete when lineEnded. Returns true, the input just after the empty
+// line that ends the header, when there is one within 72 lines; false
+// otherwise (the input then stands wherever the reading stopped).
+bool SkipRestOfHeader(bool lineEnded) {
+  char line[kScanLineCapacity];
+  for (int read = 0; read < kNameScanLines; ++read) {
+    const int length = ReadScanLine(line);
+    if (length == 0) return false;
+    if (lineEnded) {
+      if (IsEmptyLine(line, length)) return true;
+      if (!IsHeaderLine(line, length)) return false;
+    }
+    lineEnded = EndsLine(line, length);
+  }
+  return false;
+}
+
+}  // namespace
+
+void SeekBodyStart(int64_t nameLineEnd) {
+  char line[kScanLineCapacity];
+  for (int read = 0; read < kNameScanLines; ++read) {
+    const int length = ReadScanLine(line);
+    if (length == 0) break;
+    if (LineContains(line, length, "filename")) {
+      const int64_t afterFilenameLine = StreamTell(&app.decodeInput);
+      if (!SkipRestOfHeader(EndsLine(line, length))) {
+        StreamSeek(&app.decodeInput, afterFilenameLine);
+      }
+      return;
+    }
+  }
+  const int64_t afterScan = StreamTell(&app.decodeInput);
+  // Whether the name's line ended there or goes on in a further piece.
+  StreamSeek(&app.decodeInput, nameLineEnd - 1);
+  const bool nameLineEnded = StreamGetByte(&app.decodeInput) == '\n';
+  if (!SkipRestOfHeader(nameLineEnded)) {
+    StreamSeek(&app.decodeInput, afterScan);
+  }
+}

@@ -1,0 +1,27 @@
+// The decode session: one encoded text or saved mail message in, one file per
+// Base64 attachment out, a pass per attachment.
+#ifndef PELKOR_DECODE_DECODE_SESSION_H_
+#define PELKOR_DECODE_DECODE_SESSION_H_
+
+// Lines a pass reads looking for a name, for the "filename" line, and for the
+// rest of an attachment's header after it.
+inline constexpr int kNameScanLines = 72;
+// Lines a pass tries for a known signature when no name was found.
+inline constexpr int kSniffLines = 48;
+
+// Runs one decode pass on app.fileName, opening and measuring the input first
+// when app.inputOpen is 0. The shell resets progressStep, progressCount,
+// progressPos, sessionDone, inputOpen and badCharSeen before the first call
+// of a session and then calls this while app.sessionDone is 0. Sets
+// app.sessionDone when the session is over; between passes the input stays
+// open (inputOpen, decodeBusy 1) just after the character that ended the
+// last body. Shows the session's messages; with app.autoClose exactly 1 it
+// destroys the main window and posts the quit message when the session ends
+// at the end of the input or finds nothing more.
+void DecodeNext();
+
+// One pass: finds, names and saves the next attachment. Called only by
+// DecodeNext. REQUIRES: app.decodeInput open.
+void DecodeAttachment();
+
+#endif  // PELKOR_DECODE_DECODE_SESSION_H_

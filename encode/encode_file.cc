@@ -1,0 +1,236 @@
+// The encode session. Every text it builds (title, header lines, proposed
+// name) goes through the bounded helpers; a name too long for them refuses
+// the session before anything is written.
+#include "encode/encode_file.h"
+
+#include <cstring>
+
+#include "codec/encode_body.h"
+#include "codec/progress.h"
+#include "encode/content_type.h"
+#include "platform/file_services.h"
+#include "platform/stream.h"
+#include "platform/text.h"
+#include "platform/windows_api.h"
+#include "resources/string_table.h"
+#include "shell/app_state.h"
+
+namespace {
+
+constexpr char kCantOpenInput[] = "Can't Open Input File";
+constexpr char kCantOpenOutput[] = "Can't Open Output File";
+constexpr char kCantReadInput[] = "Can't Read Input File";
+constexpr char kCantWriteOutput[] = "Can't Write Output File";
+constexpr char kErrorCaption[] = "Error";
+constexpr char kIdleTitle[] = "Pelkor";
+constexpr char kBusyTitlePrefix[] = "encoding ";
+
+constexpr char kMimeVersionLine[] = "Mime-Version: 1.0";
+constexpr char kContentTypePrefix[] = "Content-Type: ";
+constexpr char kNameParameter[] = "; name=";
+constexpr char kTransferEncodingLine[] = "Content-Transfer-Encoding: Base64";
+constexpr char kDispositionPrefix[] =
+    "Content-Disposition: attachment; filename=";
+constexpr char kQuote = '"';
+
+// The filter text of string 3 (three pairs of description and pattern).
+constexpr int kFilterCapacity = 256;
+constexpr int kDispositionLineCapacity =
+    static_cast<int>(sizeof kDispositionPrefix) - 1 + kQuotedNameCapacity;
+
+void ShowMessage(const char* text, const char* caption) {
+  MessageBox(nullptr, text, caption, MB_OKCANCEL);
+}
+
+void SetTitle(const char* title) {
+  CopyText(app.windowTitle, kWindowTitleCapacity, title);
+  SetWindowText(app.mainWindow, app.windowTitle);
+}
+
+void PutLine(const char* line) {
+  StreamPutText(&app.encodeOutput, line);
+  StreamPutText(&app.encodeOutput, kLineBreak);
+}
+
+// Builds the busy title from name as it is, then folds name to lower case and
+// builds app.quotedName, app.contentTypeLine and dispositionLine from it.
+// Returns 1, or 0 when one of them would not hold the whole name, or when
+// the name holds a line break: written into a header line it would end that
+// line and start another, so the header could no longer be read back.
+int BuildHeaderTexts(char* name, const char* extension, char* title,
+                     char* dispositionLine) {
+  if (std::strpbrk(name, "\r\n") != nullptr) return 0;
+  int fitted = CopyText(title, kWindowTitleCapacity, kBusyTitlePrefix);
+  fitted &= AppendText(title, kWindowTitleCapacity, name);
+  FoldLowerAscii(name);
+  std::memset(app.quotedName, 0, sizeof app.quotedName);
+  fitted &= AppendChar(app.quotedName, kQuotedNameCapacity, kQuote);
+  fitted &= AppendText(app.quotedName, kQuotedNameCapacity, name);
+  fitted &= AppendChar(app.quotedName, kQuotedNameCapacity, kQuote);
+  char* line = app.contentTypeLine;
+  fitted &= CopyText(line, kContentTypeLineCapacity, kContentTypePrefix);
+  fitted &=
+      AppendText(line, kContentTypeLineCapacity, FindContentType(extension));
+  fitted &= AppendText(line, kContentTypeLineCapacity, kNameParameter);
+  fitted &= AppendText(line, kContentTypeLineCapacity, app.quotedName);
+  std::memset(dispositionLine, 0, kDispositionLineCapacity);
+  fitted &=
+      CopyText(dispositionLine, kDispositionLineCapacity, kDispositionPrefix);
+  fitted &=
+      AppendText(dispositionLine, kDispositionLineCapacity, app.quotedName);
+  return fitted;
+}
+
+// Loads string 3 and turns its separator, the last character, into NUL
+// everywhere, which leaves a list of NUL-ended texts ended by a second NUL.
+// Returns 0 when the string is missing.
+int LoadFilterList(char* filter) {
+  const int length =
+      LoadString(app.instance, IDS_ENCODED_FILTER, filter, kFilterCapacity);
+  if (length == 0) return 0;
+  const char separator = filter[length - 1];
+  for (int i = 0; i < length; ++i) {
+    if (filter[i] == separator) filter[i] = '\0';
+  }
+  return 1;
+}
+
+// The output goes when it is incomplete, but only a plain file: a device
+// such as /dev/full, a FIFO or a link is left alone.
+void DiscardOutput(const char* outputPath) { RemoveIfRegularFile(outputPath); }
+
+void RestoreIdleTitle() {
+  SetTitle(kIdleTitle);
+  InvalidateRect(app.mainWindow, nullptr, TRUE);
+}
+
+int16_t RunEncodeSession(const char* path) {
+  app.progressPos = 0;
+  if (path == nullptr || path[0] == '\0') {
+    ShowMessage(kCantOpenInput, kErrorCaption);
+    return 0;
+  }
+  char inputPath[kPathCapacity];
+  if (!CopyText(inputPath, kPathCapacity, path)) {
+    ShowMessage(kCantOpenInput, path);
+    return 0;
+  }
+  // Looked up before the open, as the size of the file named, not of the
+  // stream.
+  const int64_t size = FileSizeByName(inputPath);
+  if (!StreamOpen(&app.encodeInput, inputPath, "rb")) {
+    ShowMessage(kCantOpenInput, inputPath);
+    return 0;
+  }
+
+  char dir[kPathCapacity];
+  char base[kPathCapacity];
+  char extension[kPathCapacity];
+  char name[kPathCapacity];
+  char title[kWindowTitleCapacity];
+  char dispositionLine[kDispositionLineCapacity];
+  char fileBuffer[kPathCapacity];
+  // Every part of a path that fitted kPathCapacity fits it too.
+  SplitPath(inputPath, dir, kPathCapacity, base, kPathCapacity, extension,
+            kPathCapacity);
+  CopyText(name, kPathCapacity, base);
+  AppendText(name, kPathCapacity, extension);
+  if (!BuildHeaderTexts(name, extension, title, dispositionLine) ||
+      !CopyText(fileBuffer, kPathCapacity, base) ||
+      !AppendText(fileBuffer, kPathCapacity, kEncodedExtension)) {
+    StreamClose(&app.encodeInput);
+    ShowMessage(kCantOpenInput, inputPath);
+    return 0;
+  }
+
+  // Remembered in memory only: later dialogs open here, while the flag still
+  // says the setting is empty.
+  if (app.encodeOutputDir[0] == '\0') {
+    GetCurrentDir(app.encodeOutputDir, kPathCapacity);
+  }
+
+  char filter[kFilterCapacity];
+  if (!LoadFilterList(filter)) {
+    StreamClose(&app.encodeInput);
+    return 0;
+  }
+
+  char fileTitle[kPathCapacity] = {};
+  OPENFILENAME dialog;
+  std::memset(&dialog, 0, sizeof dialog);
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = app.mainWindow;
+  dialog.lpstrFilter = filter;
+  dialog.nFilterIndex = 1;
+  dialog.lpstrFile = fileBuffer;
+  dialog.nMaxFile = kPathCapacity;
+  dialog.lpstrFileTitle = fileTitle;
+  dialog.nMaxFileTitle = kPathCapacity;
+  dialog.lpstrInitialDir = app.encodeOutputDir;
+  dialog.lpstrTitle = kEncodeDialogTitle;
+  // No overwrite prompt: a chosen existing file is replaced. No default
+  // extension: a name typed without one stays so.
+  dialog.Flags = OFN_PATHMUSTEXIST;
+  if (!GetSaveFileName(&dialog)) {
+    StreamClose(&app.encodeInput);
+    return 0;
+  }
+  const char* outputPath = fileBuffer;
+  if (outputPath[0] == '\0') {
+    StreamClose(&app.encodeInput);
+    ShowMessage(kCantOpenOutput, kErrorCaption);
+    return 0;
+  }
+  // Opening the input itself for writing would empty it before it is read.
+  if (SameFile(inputPath, outputPath) ||
+      !StreamOpen(&app.encodeOutput, outputPath, "wb")) {
+    StreamClose(&app.encodeInput);
+    ShowMessage(kCantOpenOutput, outputPath);
+    return 0;
+  }
+
+  app.progressCount = 0;
+  app.sessionDone = 0;
+  // A size of -1 (not found by name) gives a step of 0: no progress steps.
+  app.progressStep =
+      size > 0 ? static_cast<uint32_t>(size / kProgressSteps) : 0;
+  SetTitle(title);
+  UpdateWindow(app.mainWindow);
+
+  PutLine(kMimeVersionLine);
+  PutLine(app.contentTypeLine);
+  PutLine(kTransferEncodingLine);
+  PutLine(dispositionLine);
+  StreamPutText(&app.encodeOutput, kLineBreak);
+  EncodeBody();
+
+  const int inputOk = StreamClose(&app.encodeInput);
+  const int outputOk = StreamClose(&app.encodeOutput);
+  if (app.stopRequested != 0) {
+    DiscardOutput(outputPath);
+    return 0;
+  }
+  if (!inputOk || !outputOk) {
+    if (!inputOk) {
+      ShowMessage(kCantReadInput, inputPath);
+    } else {
+      ShowMessage(kCantWriteOutput, outputPath);
+    }
+    DiscardOutput(outputPath);
+    RestoreIdleTitle();
+    return 0;
+  }
+  RestoreIdleTitle();
+  return 1;
+}
+
+}  // namespace
+
+int16_t EncodeFile(const char* path) {
+  // The session's streams, accumulator and counters exist once.
+  if (app.encodeBusy != 0 || app.decodeBusy != 0) return 0;
+  app.encodeBusy = 1;
+  const int16_t result = RunEncodeSession(path);
+  app.encodeBusy = 0;
+  return result;
+}

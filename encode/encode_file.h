@@ -1,0 +1,43 @@
+// The encode session: one file in, one MIME Base64 text file out, with the
+// "Encode As" dialog, the four-line header and the body.
+#ifndef PELKOR_ENCODE_ENCODE_FILE_H_
+#define PELKOR_ENCODE_ENCODE_FILE_H_
+
+#include <cstdint>
+
+// Title of the "Encode As" save dialog.
+inline constexpr char kEncodeDialogTitle[] = "Encode As";
+// Extension of the proposed output name, written in upper case.
+inline constexpr char kEncodedExtension[] = ".B64";
+
+// Encodes the file at path (any path up to kPathCapacity - 1 bytes). Asks for
+// the output path in the "Encode As" dialog, which opens in
+// app.encodeOutputDir and proposes the input's base name with ".B64"; writes
+// the header (Content-Type from the input's extension, the input's file name
+// in lower case in both name parameters) and the body; shows
+// "encoding NAME" as the window title meanwhile and "Pelkor" afterwards.
+// Returns 1 when the file was encoded, else 0:
+// - no path, or an input that cannot be opened (or whose path or name does
+//   not fit its buffers, or whose name holds a CR or LF, which no header
+//   line can carry): "Can't Open Input File", caption "Error" or the input
+//   path;
+// - string 3 (the filter list) missing: no message;
+// - the dialog cancelled: no message, nothing written, title unchanged;
+// - an empty output path, the input file itself as output (also through
+//   another path or a link), or an output that cannot be opened:
+//   "Can't Open Output File", caption "Error" or the output path;
+// - a read or write error (including the output's close): "Can't Read Input
+//   File" or "Can't Write Output File" with that file's path, the output
+//   removed when it is a regular file, the title restored;
+// - the user closed the window during the body (app.stopRequested): no
+//   message, the output removed when it is a regular file.
+// Nothing is written before the output is opened, and both streams are
+// closed on every return. When app.encodeOutputDir is empty it is set to the
+// current directory (in memory only; app.encodeOutputDirEmpty unchanged).
+// app.encodeBusy is 1 while it runs and 0 when it returns; a call made while
+// a session runs (app.encodeBusy or app.decodeBusy set) returns 0 at once and
+// changes nothing. Sets app.progressPos, progressStep, progressCount,
+// sessionDone, windowTitle, contentTypeLine and quotedName.
+int16_t EncodeFile(const char* path);
+
+#endif  // PELKOR_ENCODE_ENCODE_FILE_H_

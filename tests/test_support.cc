@@ -1,0 +1,104 @@
+// Helpers shared by the tests.
+#include "tests/test_support.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "shell/app_state.h"
+
+namespace test {
+
+namespace {
+
+constexpr char kTestWindowClass[] = "PELKORTEST";
+
+LRESULT TestWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CLOSE) {
+    app.stopRequested = 1;
+    return 0;
+  }
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  const char* base = getenv("TMPDIR");
+  std::string pattern =
+      std::string(base && *base ? base : "/tmp") + "/pelkor-test-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    ADD_FAILURE() << "cannot make a temporary folder from " << pattern;
+  }
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::File(const std::string& name) const {
+  return path_ + "/" + name;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) ADD_FAILURE() << "cannot write " << path;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    ADD_FAILURE() << "cannot read " << path;
+    return "";
+  }
+  return std::string(std::istreambuf_iterator<char>(in),
+                     std::istreambuf_iterator<char>());
+}
+
+bool FileExists(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::exists(
+      std::filesystem::symlink_status(path, ignored));
+}
+
+std::string RandomBytes(size_t n, uint32_t seed) {
+  std::mt19937 generator(seed);
+  std::string bytes(n, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(generator() & 0xFF);
+  return bytes;
+}
+
+void PelkorTest::SetUp() {
+  ResetAppState();
+  fake_ = &fake::InstallFakeBackend();
+  WNDCLASS windowClass{};
+  windowClass.lpfnWndProc = TestWindowProc;
+  windowClass.hInstance = GetProgramInstance();
+  windowClass.hbrBackground =
+      reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
+  windowClass.lpszClassName = kTestWindowClass;
+  ASSERT_NE(RegisterClass(&windowClass), 0);
+  window_ = CreateWindow(kTestWindowClass, "Pelkor", WS_CAPTION, 0, 0, 301, 94,
+                         nullptr, nullptr, GetProgramInstance(), nullptr);
+  ASSERT_NE(window_, nullptr);
+  app.instance = GetProgramInstance();
+  app.mainWindow = window_;
+}
+
+void PelkorTest::CloseWindowAtPump(int pump) {
+  // PumpMessages polls the backend when nothing is posted, so the close
+  // posted from the poll is the message that very pump dispatches.
+  const int target = fake_->pollCount + pump;
+  HWND window = window_;
+  fake_->onPoll = [target, window](int polls) {
+    if (polls == target) PostMessage(window, WM_CLOSE, 0, 0);
+  };
+}
+
+}  // namespace test

@@ -1,0 +1,61 @@
+// Helpers shared by the tests of the codec and the sessions: a fixture that
+// starts from a zeroed AppState and a fresh fake with a main window, a
+// temporary folder, and whole-file reads and writes.
+#ifndef PELKOR_TESTS_TEST_SUPPORT_H_
+#define PELKOR_TESTS_TEST_SUPPORT_H_
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/fake/fake_platform.h"
+#include "platform/windows_api.h"
+
+namespace test {
+
+// A new empty folder under $TMPDIR (or /tmp), removed with its contents by
+// the destructor.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // path() + "/" + name.
+  std::string File(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// Creates or replaces the file at path with bytes.
+void WriteFile(const std::string& path, const std::string& bytes);
+// The whole file at path; fails the test when it cannot be read.
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+// n bytes from a fixed pseudo-random sequence chosen by seed.
+std::string RandomBytes(size_t n, uint32_t seed);
+
+// Every test starts here: AppState zeroed, a fresh fake backend, and a main
+// window of a trivial class in app.mainWindow, whose procedure sets
+// app.stopRequested on WM_CLOSE as the program does when the user closes it
+// during a session.
+class PelkorTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+
+  // Makes the scripted user close the window at the pump-th PumpMessages
+  // call from now on (1 = the next one).
+  void CloseWindowAtPump(int pump);
+
+  fake::FakeBackend* fake_ = nullptr;
+  HWND window_ = nullptr;
+  TempDir dir_;
+};
+
+}  // namespace test
+
+#endif  // PELKOR_TESTS_TEST_SUPPORT_H_
