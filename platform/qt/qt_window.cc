@@ -154,6 +154,10 @@ void QtBackend::ShowNativeWindow(HWND window, int showCommand) {
       frame->showNormal();
       break;
   }
+  // A window that comes on screen is painted, as on the classic desktop:
+  // the client area is invalid (and erased) until the program's WM_PAINT.
+  // Later exposes only show the image again.
+  if (showCommand != SW_HIDE) InvalidateRect(window, nullptr, TRUE);
 }
 
 void QtBackend::TitleChanged(HWND window) {

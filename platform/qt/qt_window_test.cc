@@ -265,6 +265,16 @@ TEST_F(MainWindowTest, ProgressBarFillsTheInnerRectangleExactly) {
   }
 }
 
+// The window stayed blank, without its frame, until the first session:
+// nothing asked the program to paint a window that had just been shown.
+TEST_F(MainWindowTest, ShowingTheWindowPaintsIt) {
+  EXPECT_EQ(paints, 1);
+  const QImage shown = frame_->client->grab().toImage();
+  EXPECT_EQ(shown.pixel(0, 25), qRgb(0, 0, 0));
+  EXPECT_EQ(shown.pixel(150, 0), qRgb(0, 0, 0));
+  EXPECT_EQ(shown.pixel(150, 25), qRgb(255, 255, 255));
+}
+
 TEST_F(MainWindowTest, FinishedSessionShowsAnEmptyBar) {
   progressPos = 200;
   EXPECT_EQ(PaintedClient(FALSE).pixel(100, 25), qRgb(0, 0, 0));
