@@ -1,0 +1,132 @@
+// Batch mode's answers to file dialogs, on real files in a temporary folder.
+#include "platform/console/console_file_dialog.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ConsoleFileDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pelkor-console-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    oldCwd_ = fs::current_path();
+  }
+  void TearDown() override {
+    fs::current_path(oldCwd_);
+    fs::remove_all(dir_);
+  }
+
+  void Touch(const std::string& name) { std::ofstream(dir_ + "/" + name); }
+
+  // Answers a save dialog proposing file in initialDir with flags.
+  int Answer(const std::string& file, const char* initialDir, DWORD flags,
+             bool replace, DWORD maxFile = kMaxPath) {
+    CopyText(buffer_, kMaxPath, file.c_str());
+    OPENFILENAME dialog{};
+    dialog.lpstrFile = buffer_;
+    dialog.nMaxFile = maxFile;
+    dialog.lpstrInitialDir = initialDir;
+    dialog.Flags = flags;
+    return AnswerFileDialog(&dialog, replace, &reason_);
+  }
+
+  std::string dir_;
+  fs::path oldCwd_;
+  char buffer_[kMaxPath];
+  const char* reason_ = nullptr;
+};
+
+constexpr DWORD kSaveFlags =
+    OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+
+TEST_F(ConsoleFileDialogTest, ProposalIsJoinedToTheInitialDirectory) {
+  ASSERT_EQ(Answer("photo.jpg", dir_.c_str(), kSaveFlags, false), 1);
+  EXPECT_EQ(std::string(buffer_), dir_ + "/photo.jpg");
+  const std::string withSlash = dir_ + "/";
+  ASSERT_EQ(Answer("photo.jpg", withSlash.c_str(), kSaveFlags, false), 1);
+  EXPECT_EQ(std::string(buffer_), dir_ + "/photo.jpg") << "one '/' only";
+  const std::string absolute = dir_ + "/x.B64";
+  ASSERT_EQ(Answer(absolute, "/elsewhere", OFN_PATHMUSTEXIST, false), 1);
+  EXPECT_EQ(std::string(buffer_), absolute);
+}
+
+TEST_F(ConsoleFileDialogTest, NoDirectoryToOpenInMeansTheCurrentOne) {
+  fs::current_path(dir_);
+  // A decoded name without an output directory arrives with the bare name as
+  // its initial "directory" too.
+  for (const char* initialDir :
+       {static_cast<const char*>(nullptr), "", "photo.jpg", "/no/such/dir"}) {
+    ASSERT_EQ(Answer("photo.jpg", initialDir, kSaveFlags, false), 1);
+    EXPECT_EQ(fs::path(buffer_), fs::current_path() / "photo.jpg")
+        << (initialDir ? initialDir : "(null)");
+  }
+}
+
+TEST_F(ConsoleFileDialogTest, ExistingFileGetsTheFirstFreeNameOrIsReplaced) {
+  Touch("photo.jpg");
+  Touch("photo-1.jpg");
+  ASSERT_EQ(Answer("photo.jpg", dir_.c_str(), kSaveFlags, false), 1);
+  EXPECT_EQ(std::string(buffer_), dir_ + "/photo-2.jpg");
+  ASSERT_EQ(Answer("photo.jpg", dir_.c_str(), kSaveFlags, true), 1);
+  EXPECT_EQ(std::string(buffer_), dir_ + "/photo.jpg");
+  // Without the question (the Encode As dialog) the file is replaced.
+  ASSERT_EQ(Answer("photo.jpg", dir_.c_str(), OFN_PATHMUSTEXIST, false), 1);
+  EXPECT_EQ(std::string(buffer_), dir_ + "/photo.jpg");
+}
+
+TEST_F(ConsoleFileDialogTest, FreeNamesPutTheNumberBeforeTheExtension) {
+  struct Case {
+    const char* name;
+    const char* free;
+  };
+  const Case kCases[] = {
+      {"photo.jpg", "photo-1.jpg"}, {"archive.tar.gz", "archive.tar-1.gz"},
+      {"notes", "notes-1"},         {".profile", ".profile-1"},
+      {"notes.", "notes-1."},
+  };
+  for (const Case& c : kCases) {
+    Touch(c.name);
+    char out[kMaxPath];
+    const std::string path = dir_ + "/" + c.name;
+    ASSERT_EQ(FindFreeName(path.c_str(), out, kMaxPath), 1) << c.name;
+    EXPECT_EQ(std::string(out), dir_ + "/" + c.free) << c.name;
+  }
+}
+
+TEST_F(ConsoleFileDialogTest, DanglingLinkIsANameInUse) {
+  ASSERT_EQ(symlink("/no/such/target", (dir_ + "/photo.jpg").c_str()), 0);
+  ASSERT_EQ(Answer("photo.jpg", dir_.c_str(), kSaveFlags, false), 1);
+  EXPECT_EQ(std::string(buffer_), dir_ + "/photo-1.jpg");
+}
+
+TEST_F(ConsoleFileDialogTest, UnanswerableDialogsAreCancelled) {
+  EXPECT_EQ(Answer("", dir_.c_str(), kSaveFlags, false), 0) << "no proposal";
+  EXPECT_EQ(Answer("missing.b64", dir_.c_str(),
+                   OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST, false),
+            0);
+  EXPECT_STREQ(reason_, "File Not Found");
+  EXPECT_EQ(Answer(dir_ + "/no/such/x.jpg", nullptr, kSaveFlags, false), 0);
+  EXPECT_STREQ(reason_, "Directory Not Found");
+  const std::string path = dir_ + "/x.jpg";
+  // The answer must fit the file buffer whole (NUL included).
+  EXPECT_EQ(Answer(path, nullptr, kSaveFlags, false, path.size()), 0);
+  EXPECT_STREQ(reason_, "Path Too Long");
+  EXPECT_EQ(Answer(path, nullptr, kSaveFlags, false, path.size() + 1), 1);
+  Touch("x.jpg");
+  // The free name is two characters longer.
+  EXPECT_EQ(Answer(path, nullptr, kSaveFlags, false, path.size() + 2), 0);
+}
+
+}  // namespace

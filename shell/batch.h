@@ -1,0 +1,27 @@
+// Batch mode: the program's start-up without a window to use, then each file
+// named in turn, decoded or encoded, with no message loop.
+#ifndef PELKOR_SHELL_BATCH_H_
+#define PELKOR_SHELL_BATCH_H_
+
+#include "platform/windows_api.h"
+
+// How the files of a batch are handled.
+enum BatchMode {
+  kBatchByName,  // decoded or encoded by IsEncodedFileName, as the command
+                 // line handles its file
+  kBatchDecode,  // every file decoded, as Decode File does after its dialog
+  kBatchEncode,  // every file encoded, as Encode File does after its dialog
+};
+
+// Runs a batch: StartUp as the window does (so the settings, autodecode and
+// the directories apply), then autoClose 0 in memory so that every file is
+// handled; outputDir, when not nullptr, becomes decodeOutputDir and
+// encodeOutputDir in memory, counting as set (their empty flags 0); then the
+// files in order, each from fresh session fields, until a stop is requested.
+// Writes no setting. Returns 1, or 0 when start-up failed (nothing handled).
+// REQUIRES: outputDir, when given, is not empty and shorter than
+// kPathCapacity.
+int RunBatch(HINSTANCE instance, BatchMode mode, const char* outputDir,
+             char* const* files, int fileCount);
+
+#endif  // PELKOR_SHELL_BATCH_H_

@@ -1,0 +1,40 @@
+// The nine menu commands of the main window, and closing it.
+#ifndef PELKOR_SHELL_COMMANDS_H_
+#define PELKOR_SHELL_COMMANDS_H_
+
+#include "platform/windows_api.h"
+
+// Size of a filter list buffer (a string-table text turned into pairs).
+inline constexpr int kFilterCapacity = 256;
+// Size of an open dialog's file-title buffer.
+inline constexpr int kFileTitleCapacity = 256;
+
+// Carries out menu command id for the main window hwnd. Returns 1 when id is
+// one of the nine commands, 0 otherwise (nothing done).
+//   Decode File (IDM_DECODE_FILE): refused while a session runs; resets the
+//     session fields; fills an empty decodeInputDir with the current
+//     directory; asks for an existing file (filter string 3) in
+//     decodeInputDir, then DecodeChosenFile.
+//   Encode File (IDM_ENCODE_FILE): refused while a session runs; fills an
+//     empty encodeInputDir with the current directory; asks for a file in an
+//     existing directory (filter string 8), then EncodeChosenFile.
+//   Exit (IDM_EXIT): as CloseMainWindow, then posts the quit message.
+//   Directories (IDM_DIRS_DECODING / IDM_DIRS_ENCODING): sets
+//     dirDialogForDecode to 1 / 0, runs the dialog "DIR", then
+//     UpdateDirectoryFlags, whether it ended with OK or Cancel.
+//   Auto Close / Auto Decode: 0 becomes 1 and 1 becomes 0, written at once
+//     to `autoclose` / `autodecode`; any other value is left alone.
+//   Help: opens the help file at its contents. About: the dialog "AboutBox".
+int RunCommand(HWND hwnd, UINT id);
+
+// Destroys the main window at once. During a session it first sets
+// stopRequested, so that the session stops at its next pump, closes its
+// streams and removes its incomplete output.
+void CloseMainWindow(HWND hwnd);
+
+// Loads string id of the string table into filter and turns it into a filter
+// list (every occurrence of its last character becomes NUL). Returns 1, or 0
+// when the string is missing. REQUIRES: capacity >= 2.
+int LoadFilterList(UINT id, char* filter, int capacity);
+
+#endif  // PELKOR_SHELL_COMMANDS_H_

@@ -1,0 +1,69 @@
+// The Directories dialog.
+#include "shell/dir_dialog.h"
+
+#include <cstring>
+
+#include "platform/text.h"
+#include "resources/dialog_templates.h"
+#include "shell/app_state.h"
+#include "shell/settings.h"
+
+namespace {
+
+// What the fields were opened with. Sized for any path, so that a long
+// remembered directory is shown whole and, unless the user edits it, is not
+// cut when OK stores it.
+char shownInputDir[kPathCapacity];
+char shownOutputDir[kPathCapacity];
+
+char* PairInputDir() {
+  return app.dirDialogForDecode ? app.decodeInputDir : app.encodeInputDir;
+}
+
+char* PairOutputDir() {
+  return app.dirDialogForDecode ? app.decodeOutputDir : app.encodeOutputDir;
+}
+
+void StoreField(HWND dialog, int id, const char* shown, char* dir,
+                const char* key) {
+  char text[kPathCapacity];
+  GetDlgItemText(dialog, id, text, kPathCapacity);
+  if (std::strcmp(text, shown) != 0) {
+    GetDlgItemText(dialog, id, text, kDirFieldCapacity);
+  }
+  CopyText(dir, kPathCapacity, text);
+  WriteSetting(kDirectoriesSection, key, dir);
+}
+
+}  // namespace
+
+BOOL DirDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  const int forDecode = app.dirDialogForDecode != 0;
+  switch (message) {
+    case WM_INITDIALOG:
+      CopyText(shownInputDir, kPathCapacity, PairInputDir());
+      CopyText(shownOutputDir, kPathCapacity, PairOutputDir());
+      SetDlgItemText(dialog, IDC_INPUT_DIR, shownInputDir);
+      SetDlgItemText(dialog, IDC_OUTPUT_DIR, shownOutputDir);
+      SetFocus(GetDlgItem(dialog, IDC_INPUT_DIR));
+      SetWindowText(dialog, forDecode ? "Default Decoding Directories"
+                                      : "Default Encoding Directories");
+      return TRUE;
+    case WM_COMMAND:
+      if (wParam == static_cast<WPARAM>(IDOK)) {
+        StoreField(dialog, IDC_INPUT_DIR, shownInputDir, PairInputDir(),
+                   forDecode ? kDecodeInputDirKey : kEncodeInputDirKey);
+        StoreField(dialog, IDC_OUTPUT_DIR, shownOutputDir, PairOutputDir(),
+                   forDecode ? kDecodeOutputDirKey : kEncodeOutputDirKey);
+        EndDialog(dialog, 1);
+        return TRUE;
+      }
+      if (wParam == static_cast<WPARAM>(IDCANCEL)) {
+        EndDialog(dialog, 1);
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}

@@ -1,0 +1,76 @@
+// Starting a session on one file.
+#include "shell/file_sessions.h"
+
+#include "decode/decode_session.h"
+#include "encode/encode_file.h"
+#include "platform/text.h"
+#include "platform/windows_api.h"
+#include "resources/string_table.h"
+#include "shell/app_state.h"
+#include "shell/shell_paths.h"
+
+namespace {
+
+constexpr int kMessageCapacity = 128;
+
+}  // namespace
+
+int SessionRunning() { return app.decodeBusy != 0 || app.encodeBusy != 0; }
+
+void ResetSessionFields() {
+  app.progressStep = 0;
+  if (app.progressPos != 0) {
+    app.progressPos = 0;
+    InvalidateRect(app.mainWindow, nullptr, TRUE);
+  }
+  app.progressCount = 0;
+  app.sessionDone = 0;
+  app.inputOpen = 0;
+  app.badCharSeen = 0;
+}
+
+void RefuseInputPath(const char* path, int forDecode) {
+  if (!forDecode) {
+    EncodeFile(path);
+    return;
+  }
+  char text[kMessageCapacity];
+  if (LoadString(app.instance, IDS_CANT_OPEN_INPUT, text, kMessageCapacity)) {
+    MessageBox(nullptr, text, path, MB_OKCANCEL);
+  }
+}
+
+int TakeFileName(const char* path, int forDecode) {
+  if (CopyText(app.fileName, kPathCapacity, path)) return 1;
+  // Never decode or encode a cut path: it may name another file.
+  app.fileName[0] = '\0';
+  RefuseInputPath(path, forDecode);
+  return 0;
+}
+
+void DecodeUntilDone() {
+  // The stop test makes sure the loop ends even if a pass that stopped left
+  // sessionDone clear.
+  while (app.sessionDone == 0 && app.stopRequested == 0) DecodeNext();
+}
+
+void DecodeChosenFile(const char* path) {
+  if (!TakeFileName(path, 1)) return;
+  if (app.decodeInputDirEmpty == 1) RememberDirectory(app.decodeInputDir, path);
+  DecodeUntilDone();
+}
+
+void EncodeChosenFile(const char* path) {
+  EncodeFile(path);
+  if (app.encodeInputDirEmpty == 1) RememberDirectory(app.encodeInputDir, path);
+}
+
+void HandleFileByName(const char* path) {
+  const int encoded = IsEncodedFileName(path);
+  if (!TakeFileName(path, encoded)) return;
+  if (encoded) {
+    DecodeChosenFile(path);
+  } else {
+    EncodeChosenFile(app.fileName);
+  }
+}

@@ -1,0 +1,41 @@
+// Path rules of the shell.
+#include "shell/shell_paths.h"
+
+#include <cstring>
+
+#include "platform/text.h"
+#include "shell/app_state.h"
+
+namespace {
+
+constexpr const char* kEncodedExtensions[] = {".txt", ".b64", ".enc", ".asc"};
+
+}  // namespace
+
+int IsEncodedFileName(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  const char* name = slash != nullptr ? slash + 1 : path;
+  const char* extension = std::strrchr(name, '.');
+  if (extension == nullptr) return 0;
+  for (const char* encoded : kEncodedExtensions) {
+    if (EqualsIgnoreCaseAscii(extension, encoded)) return 1;
+  }
+  return 0;
+}
+
+int DirectoryOfPath(const char* path, char* dir, int capacity) {
+  const char* slash = std::strrchr(path, '/');
+  const int length = slash != nullptr ? static_cast<int>(slash - path) + 1 : 0;
+  if (!CopyTextPart(dir, capacity, path, length)) {
+    dir[0] = '\0';
+    return 0;
+  }
+  return 1;
+}
+
+void RememberDirectory(char* dir, const char* path) {
+  char part[kPathCapacity];
+  if (DirectoryOfPath(path, part, kPathCapacity)) {
+    CopyText(dir, kPathCapacity, part);
+  }
+}

@@ -1,0 +1,337 @@
+// Batch mode, by running the built program on real files: what it writes,
+// its lines on standard error and its exit status. Each test runs in a
+// temporary folder with a settings folder of its own.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in),
+                     std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Base64Lines(const std::string& bytes, size_t lineLength,
+                        const char* lineEnd) {
+  static const char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string body;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t group = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) {
+      group |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    }
+    if (i + 2 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 2]);
+    body += kAlphabet[(group >> 18) & 63];
+    body += kAlphabet[(group >> 12) & 63];
+    body += i + 1 < bytes.size() ? kAlphabet[(group >> 6) & 63] : '=';
+    body += i + 2 < bytes.size() ? kAlphabet[group & 63] : '=';
+  }
+  std::string lines;
+  for (size_t i = 0; i < body.size(); i += lineLength) {
+    lines += body.substr(i, lineLength) + lineEnd;
+  }
+  return lines;
+}
+
+// A multipart mail whose attachments are named by names, holding bodies.
+std::string Mail(const std::vector<std::string>& names,
+                 const std::vector<std::string>& bodies) {
+  std::string mail =
+      "From: a@example.org\r\nMIME-Version: 1.0\r\n"
+      "Content-Type: multipart/mixed; boundary=\"XX\"\r\n\r\n";
+  for (size_t i = 0; i < names.size(); ++i) {
+    mail += "--XX\r\nContent-Type: application/octet-stream; name=\"" +
+            names[i] +
+            "\"\r\nContent-Transfer-Encoding: base64\r\n"
+            "Content-Disposition: attachment; filename=\"" +
+            names[i] + "\"\r\n\r\n" + Base64Lines(bodies[i], 76, "\r\n");
+  }
+  return mail + "--XX--\r\n";
+}
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class BatchProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "pelkor_batch_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = fs::canonical(pattern);
+    fs::create_directories(dir_ / "work");
+    fs::create_directories(dir_ / "out");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the program with args in dir_/work, with its own settings folder.
+  Result Run(const std::vector<std::string>& args) {
+    const fs::path outFile = dir_ / "stdout";
+    const fs::path errFile = dir_ / "stderr";
+    const std::string config = (dir_ / "config").string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir((dir_ / "work").c_str()) != 0) _exit(127);
+      setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int in = open("/dev/null", O_RDONLY);
+      if (out < 0 || err < 0 || in < 0) _exit(127);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(err, 2);
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>(PELKOR_PROGRAM));
+      for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+      }
+      argv.push_back(nullptr);
+      execv(PELKOR_PROGRAM, argv.data());
+      _exit(127);
+    }
+    Result result;
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = ReadFile(outFile);
+    result.err = ReadFile(errFile);
+    return result;
+  }
+
+  std::string Work(const std::string& name) const {
+    return (dir_ / "work" / name).string();
+  }
+  std::string Out(const std::string& name) const {
+    return (dir_ / "out" / name).string();
+  }
+  std::set<std::string> OutNames() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_ / "out")) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(BatchProgramTest, EncodesAFileByteForByte) {
+  std::string bytes;
+  for (int i = 0; i < 100; ++i) bytes.push_back(static_cast<char>(i * 7));
+  WriteFile(Work("Photo.JPG"), bytes);
+  const Result run = Run({"--batch", "--output-dir", Out(""), "Photo.JPG"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadFile(Out("Photo.B64")),
+            "Mime-Version: 1.0\r\n"
+            "Content-Type: image/jpeg; name=\"photo.jpg\"\r\n"
+            "Content-Transfer-Encoding: Base64\r\n"
+            "Content-Disposition: attachment; filename=\"photo.jpg\"\r\n"
+            "\r\n" +
+                Base64Lines(bytes, 72, "\r\n"));
+  EXPECT_FALSE(fs::exists(dir_ / "config")) << "no setting is written";
+}
+
+TEST_F(BatchProgramTest, EncodeOptionEncodesATextFileAndItDecodesBack) {
+  const std::string text = "line one\nline two\n";
+  WriteFile(Work("note.txt"), text);
+  Result run = Run({"--batch", "--encode", "note.txt"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  // No output directory set: Encode As proposes the current directory.
+  const std::string encoded = ReadFile(Work("note.B64"));
+  EXPECT_EQ(encoded.rfind("Mime-Version: 1.0\r\n", 0), 0u) << encoded;
+  run = Run({"--batch", "--output-dir", Out(""), Work("note.B64")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(Out("note.txt")), text);
+}
+
+TEST_F(BatchProgramTest, DecodeOptionDecodesSavedMailIntoTheOutputDirectory) {
+  WriteFile(Work("letter.eml"),
+            Mail({"a.bin", "b.txt"}, {std::string("\0\1\2\3", 4), "bee\n"}));
+  const Result run =
+      Run({"--batch", "--decode", "--output-dir", Out(""), "letter.eml"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(OutNames(), (std::set<std::string>{"a.bin", "b.txt"}));
+  EXPECT_EQ(ReadFile(Out("a.bin")), std::string("\0\1\2\3", 4));
+  EXPECT_EQ(ReadFile(Out("b.txt")), "bee\n");
+  EXPECT_FALSE(fs::exists(Work("a.bin")));
+}
+
+TEST_F(BatchProgramTest, SameNameTwiceGetsAFreeNameOrIsReplacedWithForce) {
+  WriteFile(Work("twice.eml"),
+            Mail({"same.txt", "same.txt"}, {"first\n", "second\n"}));
+  Result run =
+      Run({"--batch", "--decode", "--output-dir", Out(""), "twice.eml"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(Out("same.txt")), "first\n");
+  EXPECT_EQ(ReadFile(Out("same-1.txt")), "second\n");
+  run = Run({"--batch", "--decode", "--output-dir", Out(""), "twice.eml"});
+  EXPECT_EQ(ReadFile(Out("same-2.txt")), "first\n");
+  EXPECT_EQ(ReadFile(Out("same-3.txt")), "second\n");
+
+  fs::remove_all(dir_ / "out");
+  fs::create_directories(dir_ / "out");
+  run = Run(
+      {"--batch", "--decode", "--force", "--output-dir", Out(""), "twice.eml"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(OutNames(), std::set<std::string>{"same.txt"});
+  EXPECT_EQ(ReadFile(Out("same.txt")), "second\n");
+}
+
+TEST_F(BatchProgramTest, SettingsApplyButAutoCloseDoesNotEndTheBatch) {
+  WriteFile(dir_ / "config/pelkor/pelkor.ini",
+            "[Options]\nautoclose=1\nautodecode=1\n"
+            "[Directories]\ndoutputdir=" +
+                Out("") + "\n");
+  const std::string ini = ReadFile(dir_ / "config/pelkor/pelkor.ini");
+  WriteFile(Work("one.b64"), Mail({"one.bin"}, {"1"}));
+  WriteFile(Work("two.b64"), Mail({"two.bin"}, {"2"}));
+  WriteFile(Out("two.bin"), "old");
+  const Result run = Run({"--batch", "one.b64", "two.b64"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(Out("one.bin")), "1");
+  // autodecode saves without a dialog, so an existing file is replaced.
+  EXPECT_EQ(ReadFile(Out("two.bin")), "2");
+  EXPECT_EQ(ReadFile(dir_ / "config/pelkor/pelkor.ini"), ini);
+}
+
+TEST_F(BatchProgramTest, MissingInputIsOneLineAndExitStatusOne) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const std::string gone = Work("gone.txt");
+  const Case kCases[] = {
+      {{"--batch", gone}, "pelkor: " + gone + ": Unable to Open Input File\n"},
+      {{"--batch", "--encode", gone},
+       "pelkor: " + gone + ": Can't Open Input File\n"},
+      {{"--batch", "--decode", Work("gone.jpg")},
+       "pelkor: " + Work("gone.jpg") + ": Unable to Open Input File\n"},
+  };
+  for (const Case& c : kCases) {
+    const Result run = Run(c.args);
+    EXPECT_EQ(run.status, 1) << c.line;
+    EXPECT_EQ(run.err, c.line);
+  }
+}
+
+TEST_F(BatchProgramTest, OneFailureDoesNotStopTheOthers) {
+  WriteFile(Work("a.bin"), "a");
+  const Result run =
+      Run({"--batch", "--output-dir", Out(""), "gone.jpg", "a.bin"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(fs::exists(Out("a.B64")));
+}
+
+TEST_F(BatchProgramTest, BadUsageExitsTwoWithTheUsage) {
+  const std::vector<std::vector<std::string>> kCases = {
+      {"--batch"},
+      {"--bogus", "x.txt"},
+      {"-x"},
+      {"--decode", "x.txt"},  // needs --batch
+      {"--batch", "--decode", "--encode", "x.txt"},
+      {"--batch", "x.txt", "--output-dir"},
+      {"--batch", "--output-dir", "", "x.txt"},
+      {"--batch", "--output-dir", "/no/such/dir", "x.txt"},
+      {"--batch", ""},
+      {"a.txt", "b.txt"},  // the window takes one file
+  };
+  for (const auto& args : kCases) {
+    const Result run = Run(args);
+    std::string shown;
+    for (const std::string& arg : args) shown += "[" + arg + "] ";
+    EXPECT_EQ(run.status, 2) << shown;
+    EXPECT_NE(run.err.find("usage: pelkor"), std::string::npos) << shown;
+  }
+}
+
+TEST_F(BatchProgramTest, HelpVersionAndNoDesktop) {
+  Result run = Run({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "Pelkor Version 1.6\n");
+  run = Run({"--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("--batch"), std::string::npos);
+  // Without a display there is no window; the program says how to go on.
+  run = Run({});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("--batch"), std::string::npos) << run.err;
+}
+
+TEST_F(BatchProgramTest, BundledSampleDecodesIntoItsTwoFiles) {
+  const std::string sample =
+      std::string(PELKOR_SOURCE_DIR) + "/resources/samples/two-attachments.eml";
+  const Result run =
+      Run({"--batch", "--decode", "--output-dir", Out(""), sample});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(OutNames(), (std::set<std::string>{"notes.txt", "dot.gif"}));
+  const std::string notes = ReadFile(Out("notes.txt"));
+  EXPECT_EQ(notes.size(), 200u);
+  EXPECT_EQ(notes.rfind("Pelkor sample notes\n", 0), 0u);
+  const std::string gif = ReadFile(Out("dot.gif"));
+  EXPECT_EQ(gif.size(), 162u);
+  EXPECT_EQ(gif.rfind("GIF89a", 0), 0u);
+}
+
+// A mail written by another program (Outlook 2000), checked against Python's
+// email package as an independent decoder. The names follow the decoder's
+// 8.3 rule, so greenball.png is saved as greenbal.png.
+TEST_F(BatchProgramTest, RealMailSampleDecodesLikeAnIndependentDecoder) {
+  const std::string sample = std::string(PELKOR_SHARED_DIR) +
+                             "/mail-samples/mail-mime-parser__m0011.txt";
+  if (!fs::exists(sample))
+    GTEST_SKIP() << "no shared mail samples at " << sample;
+  if (std::system("python3 -c 'import email' 2>/dev/null") != 0) {
+    GTEST_SKIP() << "python3 is needed as the independent decoder";
+  }
+  const fs::path expected = dir_ / "expected";
+  fs::create_directories(expected);
+  const std::string script =
+      "import email, sys\n"
+      "m = email.message_from_binary_file(open(sys.argv[1], 'rb'))\n"
+      "for p in m.walk():\n"
+      "    if p.get_filename() and 'base64' in "
+      "str(p.get('Content-Transfer-Encoding', '')).lower():\n"
+      "        open(sys.argv[2] + '/' + p.get_filename(), 'wb')"
+      ".write(p.get_payload(decode=True))\n";
+  WriteFile(dir_ / "reference.py", script);
+  const std::string command = "python3 '" + (dir_ / "reference.py").string() +
+                              "' '" + sample + "' '" + expected.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+
+  const Result run =
+      Run({"--batch", "--decode", "--output-dir", Out(""), sample});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(OutNames(), (std::set<std::string>{"blueball.png", "greenbal.png",
+                                               "redball.png"}));
+  EXPECT_EQ(ReadFile(Out("blueball.png")), ReadFile(expected / "blueball.png"));
+  EXPECT_EQ(ReadFile(Out("greenbal.png")),
+            ReadFile(expected / "greenball.png"));
+  EXPECT_EQ(ReadFile(Out("redball.png")), ReadFile(expected / "redball.png"));
+}
+
+}  // namespace
