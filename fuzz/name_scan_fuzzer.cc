@@ -24,12 +24,18 @@ constexpr char kOutputBase[] = "in";
 constexpr int kRoomyCapacity = 16;
 constexpr int kTightCapacity = 5;
 
-// Where the piece that starts at from ends: after its line feed or after 79
-// bytes, whichever comes first.
+// Where the piece that starts at from ends: after its line feed, after a
+// carriage return that no line feed follows (unless that CR is the 79th
+// byte), or after 79 bytes, whichever comes first.
 size_t PieceEnd(const uint8_t* data, size_t size, size_t from) {
+  const size_t most = kScanLineCapacity - 1;
   size_t end = from;
-  while (end < size && end - from < kScanLineCapacity - 1) {
-    if (data[end++] == '\n') break;
+  while (end < size && end - from < most) {
+    const uint8_t c = data[end++];
+    if (c == '\n') break;
+    if (c == '\r' && end - from < most && (end == size || data[end] != '\n')) {
+      break;
+    }
   }
   return end;
 }
