@@ -11,13 +11,10 @@
 
 namespace {
 
+// A piece that ReadScanLine ended at a lone CR is an empty line too.
 bool IsEmptyLine(const char* line, int length) {
-  return (length == 1 && line[0] == '\n') ||
+  return (length == 1 && (line[0] == '\n' || line[0] == '\r')) ||
          (length == 2 && line[0] == '\r' && line[1] == '\n');
-}
-
-bool EndsLine(const char* line, int length) {
-  return length > 0 && line[length - 1] == '\n';
 }
 
 bool IsHeaderLine(const char* line, int length) {
@@ -37,7 +34,7 @@ bool SkipRestOfHeader(bool lineEnded) {
       if (IsEmptyLine(line, length)) return true;
       if (!IsHeaderLine(line, length)) return false;
     }
-    lineEnded = EndsLine(line, length);
+    lineEnded = ScanLineEnded(line, length);
   }
   return false;
 }
@@ -51,7 +48,7 @@ void SeekBodyStart(int64_t nameLineEnd) {
     if (length == 0) break;
     if (LineContains(line, length, "filename")) {
       const int64_t afterFilenameLine = StreamTell(&app.decodeInput);
-      if (!SkipRestOfHeader(EndsLine(line, length))) {
+      if (!SkipRestOfHeader(ScanLineEnded(line, length))) {
         StreamSeek(&app.decodeInput, afterFilenameLine);
       }
       return;
@@ -60,7 +57,8 @@ void SeekBodyStart(int64_t nameLineEnd) {
   const int64_t afterScan = StreamTell(&app.decodeInput);
   // Whether the name's line ended there or goes on in a further piece.
   StreamSeek(&app.decodeInput, nameLineEnd - 1);
-  const bool nameLineEnded = StreamGetByte(&app.decodeInput) == '\n';
+  const char last = static_cast<char>(StreamGetByte(&app.decodeInput));
+  const bool nameLineEnded = ScanLineEnded(&last, 1);
   if (!SkipRestOfHeader(nameLineEnded)) {
     StreamSeek(&app.decodeInput, afterScan);
   }

@@ -9,6 +9,7 @@
 #include "decode/name_scan.h"
 #include "decode/scan_line.h"
 #include "platform/file_services.h"
+#include "platform/filter_list.h"
 #include "platform/stream.h"
 #include "platform/text.h"
 #include "platform/windows_api.h"
@@ -91,12 +92,9 @@ enum class Answer { kOk, kCancelled, kNoFilter };
 // path.
 Answer AskOutputPath(char* outputPath) {
   char filter[kFilterCapacity];
-  const int length =
-      LoadString(app.instance, IDS_DECODED_FILTER, filter, kFilterCapacity);
-  if (length == 0) return Answer::kNoFilter;
-  const char separator = filter[length - 1];
-  for (int i = 0; i < length; ++i) {
-    if (filter[i] == separator) filter[i] = '\0';
+  if (!LoadFilterList(app.instance, IDS_DECODED_FILTER, filter,
+                      kFilterCapacity)) {
+    return Answer::kNoFilter;
   }
   char file[kPathCapacity];
   char fileTitle[kPathCapacity] = "";

@@ -290,6 +290,57 @@ TEST_F(DecodeSessionTest, BodyStartsAfterTheWholeHeader) {
   }
 }
 
+// Found by the fault tests: mail saved with CR alone between its lines was
+// read as one long line in pieces of 79, so the end of an attachment's
+// header was never seen; the body was taken to start in the middle of the
+// header text, and a damaged file was reported as saved. A lone CR now ends
+// a line as LF and CR LF do.
+TEST_F(DecodeSessionTest, CrOnlyLineEndsDecodeEveryAttachmentWhole) {
+  const std::string first = test::RandomBytes(3000, 21);
+  const std::string second = test::RandomBytes(500, 22);
+  const std::string crLf =
+      "From: someone\r\nSubject: two files\r\nMIME-Version: 1.0\r\n"
+      "Content-Type: multipart/mixed; boundary=\"XyZ\"\r\n\r\n"
+      "--XyZ\r\nContent-Type: text/plain\r\n\r\nHello.\r\n"
+      "--XyZ\r\n" +
+      Part("report.pdf", first) + "--XyZ\r\n" + Part("b.dat", second) +
+      "--XyZ--\r\n";
+  // A CR that is the 79th byte of a piece keeps its LF for the next piece,
+  // as always: a line of 78 characters before the parts.
+  const std::string lineOf78 = std::string(69, 'x') + ": 78 wide";
+  ASSERT_EQ(lineOf78.size(), 78u);
+  struct Case {
+    const char* ends;
+    std::string mail;
+  } cases[] = {
+      {"CR LF", lineOf78 + "\r\n" + crLf},
+      {"LF", lineOf78 + "\n" + crLf},
+      {"CR", lineOf78 + "\r" + crLf},
+  };
+  auto replaceAll = [](std::string text, const std::string& from,
+                       const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+      text.replace(at, from.size(), to);
+    }
+    return text;
+  };
+  cases[1].mail = replaceAll(cases[1].mail, "\r\n", "\n");
+  cases[2].mail = replaceAll(cases[2].mail, "\r\n", "\r");
+  app.autoDecode = 1;
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(out_);
+    std::filesystem::create_directory(out_);
+    test::WriteFile(dir_.File("m.txt"), c.mail);
+    Decode(dir_.File("m.txt"));
+    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"b.dat", "report.pdf"}))
+        << c.ends;
+    EXPECT_TRUE(test::ReadFile(out_ + "/report.pdf") == first) << c.ends;
+    EXPECT_TRUE(test::ReadFile(out_ + "/b.dat") == second) << c.ends;
+    EXPECT_TRUE(fake_->messageBoxes.empty()) << c.ends;
+  }
+}
+
 TEST_F(DecodeSessionTest,
        BodyPlacementWhenTheHeaderIsNotFollowedByAnEmptyLine) {
   app.autoDecode = 1;

@@ -210,12 +210,17 @@ TEST_F(NameScanTest, NoLineGivesAnUnsafeName) {
   for (int i = 0; i < kLines; ++i)
     input += Pick(30) + "name=" + Pick(40) + "\r\n";
   Open(input);
-  for (int i = 0; i < kLines; ++i) {
+  // A lone CR ends a line, so a line may come in several pieces; exactly one
+  // of them holds the key (no piece reaches 79 characters).
+  int withKey = 0;
+  for (int pieces = 0; withKey < kLines; ++pieces) {
+    ASSERT_LT(pieces, static_cast<int>(input.size())) << "input ended early";
     const char* result = ScanNameLine();
-    ASSERT_NE(result, nullptr) << "line " << i;
+    if (result == nullptr) continue;
+    ++withKey;
     const std::string name(result);
     SCOPED_TRACE(testing::Message()
-                 << "line " << i << " gave [" << name << "]");
+                 << "line " << withKey << " gave [" << name << "]");
     if (app.nameFound == 0) {
       EXPECT_TRUE(name.empty());
       continue;
@@ -231,7 +236,6 @@ TEST_F(NameScanTest, NoLineGivesAnUnsafeName) {
                   byte != 0x7F);
     }
   }
-  EXPECT_EQ(app.scanLineCount, 0);
 }
 
 }  // namespace

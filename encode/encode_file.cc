@@ -9,6 +9,7 @@
 #include "codec/progress.h"
 #include "encode/content_type.h"
 #include "platform/file_services.h"
+#include "platform/filter_list.h"
 #include "platform/stream.h"
 #include "platform/text.h"
 #include "platform/windows_api.h"
@@ -81,20 +82,6 @@ int BuildHeaderTexts(char* name, const char* extension, char* title,
   return fitted;
 }
 
-// Loads string 3 and turns its separator, the last character, into NUL
-// everywhere, which leaves a list of NUL-ended texts ended by a second NUL.
-// Returns 0 when the string is missing.
-int LoadFilterList(char* filter) {
-  const int length =
-      LoadString(app.instance, IDS_ENCODED_FILTER, filter, kFilterCapacity);
-  if (length == 0) return 0;
-  const char separator = filter[length - 1];
-  for (int i = 0; i < length; ++i) {
-    if (filter[i] == separator) filter[i] = '\0';
-  }
-  return 1;
-}
-
 // The output goes when it is incomplete, but only a plain file: a device
 // such as /dev/full, a FIFO or a link is left alone.
 void DiscardOutput(const char* outputPath) { RemoveIfRegularFile(outputPath); }
@@ -150,7 +137,8 @@ int16_t RunEncodeSession(const char* path) {
   }
 
   char filter[kFilterCapacity];
-  if (!LoadFilterList(filter)) {
+  if (!LoadFilterList(app.instance, IDS_ENCODED_FILTER, filter,
+                      kFilterCapacity)) {
     StreamClose(&app.encodeInput);
     return 0;
   }

@@ -256,7 +256,9 @@ int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue,
 
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value,
                                LPCSTR file) {
-  const ProfileEdit edit{section, key, value};
+  // Without a key the write deletes the section, whatever value says; a
+  // value kept here would be written as a line for the missing key.
+  const ProfileEdit edit{section, key, key != nullptr ? value : nullptr};
   char path[kMaxPath];
   char target[kMaxPath];
   int exists = 0;

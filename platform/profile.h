@@ -21,7 +21,7 @@
 // - Section or key nullptr on a read: the default.
 // - WritePrivateProfileString: value nullptr deletes every line of the key in
 //   the section, key nullptr deletes the section (all its occurrences, with
-//   their lines up to the next section); deleting what is not there returns
+//   their lines up to the next section) and ignores value; deleting what is not there returns
 //   TRUE and creates nothing. A new key goes after the last line of the
 //   section's first occurrence that is not blank or a comment; a new section
 //   at the end of the file. New lines end like the file's first line (CR LF

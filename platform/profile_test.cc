@@ -565,6 +565,19 @@ TEST_F(ProfileTest, LargeFileIsStreamed) {
   EXPECT_EQ(ReadFile(ini_), file + "autodecode=1\r\n");
 }
 
+// Found by fuzzing: a section delete (key nullptr) that came with a value
+// planned the delete but then also wrote a new line for the key, and passed
+// the missing key to strlen: the write crashed. A value beside a missing key
+// is now ignored, so the section simply goes.
+TEST_F(ProfileTest, SectionDeleteWithAValueDeletesAndDoesNotCrash) {
+  WriteSettings("[Options]\nautoclose=1\n[Directories]\ndinputdir=/d\n");
+  EXPECT_TRUE(WritePrivateProfileString("Options", nullptr, "1", kIni));
+  EXPECT_EQ(ReadFile(ini_), "[Directories]\ndinputdir=/d\n");
+  // Not there: nothing to delete, nothing written.
+  EXPECT_TRUE(WritePrivateProfileString("Other", nullptr, "1", kIni));
+  EXPECT_EQ(ReadFile(ini_), "[Directories]\ndinputdir=/d\n");
+}
+
 TEST_F(ProfileTest, NameWithSlashIsAPath) {
   const std::string path = root_ + "/elsewhere/my.ini";
   ASSERT_TRUE(

@@ -2,6 +2,7 @@
 #include "shell/commands.h"
 
 #include "platform/file_services.h"
+#include "platform/filter_list.h"
 #include "resources/menu_resource.h"
 #include "resources/string_table.h"
 #include "shell/about_box.h"
@@ -42,7 +43,9 @@ void DecodeFileCommand(HWND hwnd) {
   ResetSessionFields();
   FillWithCurrentDir(app.decodeInputDir);
   char filter[kFilterCapacity];
-  if (!LoadFilterList(IDS_ENCODED_FILTER, filter, kFilterCapacity)) return;
+  if (!LoadFilterList(app.instance, IDS_ENCODED_FILTER, filter,
+                      kFilterCapacity))
+    return;
   char path[kPathCapacity];
   if (!AskForInputFile(hwnd, filter, app.decodeInputDir,
                        OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST, path)) {
@@ -55,7 +58,8 @@ void EncodeFileCommand(HWND hwnd) {
   if (SessionRunning()) return;
   FillWithCurrentDir(app.encodeInputDir);
   char filter[kFilterCapacity];
-  if (!LoadFilterList(IDS_ALL_FILTER, filter, kFilterCapacity)) return;
+  if (!LoadFilterList(app.instance, IDS_ALL_FILTER, filter, kFilterCapacity))
+    return;
   char path[kPathCapacity];
   // A name that does not exist yet is accepted; the encode session then
   // reports that it cannot open it.
@@ -92,16 +96,6 @@ void AboutCommand(HWND hwnd) {
 }
 
 }  // namespace
-
-int LoadFilterList(UINT id, char* filter, int capacity) {
-  const int length = LoadString(app.instance, id, filter, capacity);
-  if (length == 0) return 0;
-  const char separator = filter[length - 1];
-  for (int i = 0; i < length; ++i) {
-    if (filter[i] == separator) filter[i] = '\0';
-  }
-  return 1;
-}
 
 void CloseMainWindow(HWND hwnd) {
   if (SessionRunning()) app.stopRequested = 1;

@@ -32,9 +32,4 @@ int RunCommand(HWND hwnd, UINT id);
 // streams and removes its incomplete output.
 void CloseMainWindow(HWND hwnd);
 
-// Loads string id of the string table into filter and turns it into a filter
-// list (every occurrence of its last character becomes NUL). Returns 1, or 0
-// when the string is missing. REQUIRES: capacity >= 2.
-int LoadFilterList(UINT id, char* filter, int capacity);
-
 #endif  // PELKOR_SHELL_COMMANDS_H_

@@ -1,8 +1,13 @@
 // Helpers shared by the tests.
 #include "tests/test_support.h"
 
+#include <dirent.h>
 #include <stdlib.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -72,6 +77,54 @@ std::string RandomBytes(size_t n, uint32_t seed) {
   std::string bytes(n, '\0');
   for (char& byte : bytes) byte = static_cast<char>(generator() & 0xFF);
   return bytes;
+}
+
+int CountOpenDescriptors() {
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) {
+    ADD_FAILURE() << "cannot list /proc/self/fd";
+    return -1;
+  }
+  int count = 0;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] != '.') ++count;
+  }
+  closedir(dir);
+  return count - 1;
+}
+
+TmpfsMount::TmpfsMount(const std::string& options) {
+  if (geteuid() != 0) {
+    reason_ = "mounting a tmpfs needs root";
+    return;
+  }
+  const char* base = getenv("TMPDIR");
+  std::string pattern =
+      std::string(base && *base ? base : "/tmp") + "/pelkor-mount-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    reason_ = "cannot make a mount point";
+    return;
+  }
+  path_ = pattern;
+  if (mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+            options.c_str()) != 0) {
+    reason_ = std::string("mount -t tmpfs failed: ") + std::strerror(errno);
+    return;
+  }
+  mounted_ = true;
+}
+
+TmpfsMount::~TmpfsMount() {
+  // Lazily, so that a test that failed with a file still open cannot leave
+  // the mount behind.
+  if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+  if (!path_.empty()) rmdir(path_.c_str());
+}
+
+bool TmpfsMount::MakeReadOnly() {
+  return mounted_ &&
+         mount(nullptr, path_.c_str(), nullptr,
+               MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
 }
 
 void PelkorTest::SetUp() {

@@ -39,6 +39,34 @@ bool FileExists(const std::string& path);
 // n bytes from a fixed pseudo-random sequence chosen by seed.
 std::string RandomBytes(size_t n, uint32_t seed);
 
+// The number of file descriptors the process holds now (the entries of
+// /proc/self/fd, less the one used to list them).
+int CountOpenDescriptors();
+
+// A small tmpfs mounted on a new folder for the life of the object, when the
+// test runs as root and the system lets it mount (a container may not);
+// unmounted and removed by the destructor. When it could not be mounted,
+// mounted() is false and reason() says why, for GTEST_SKIP.
+class TmpfsMount {
+ public:
+  // options as mount -o takes them, such as "size=64k".
+  explicit TmpfsMount(const std::string& options);
+  ~TmpfsMount();
+  TmpfsMount(const TmpfsMount&) = delete;
+  TmpfsMount& operator=(const TmpfsMount&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::string& reason() const { return reason_; }
+  const std::string& path() const { return path_; }
+  // Remounts it read-only. Returns true when that worked.
+  bool MakeReadOnly();
+
+ private:
+  std::string path_;
+  std::string reason_;
+  bool mounted_ = false;
+};
+
 // Every test starts here: AppState zeroed, a fresh fake backend, and a main
 // window of a trivial class in app.mainWindow, whose procedure sets
 // app.stopRequested on WM_CLOSE as the program does when the user closes it

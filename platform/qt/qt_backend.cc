@@ -1,0 +1,91 @@
+// The Qt backend's start and end, the entry the program's main calls, and
+// the event pumping behind PeekMessage and GetMessage.
+#include "platform/qt/qt_backend.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/desktop_backend.h"
+#include "platform/qt/qt_window.h"
+#include "platform/window_record.h"
+
+namespace {
+
+// A clock that costs a few nanoseconds (no system call): PollInput reads it
+// every 100 bytes of a session.
+int64_t PumpNowMs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+bool EnvironmentSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0';
+}
+
+// Without one of these Qt would abort on start; with none there is no
+// desktop to show a window on.
+bool PumpDesktopReachable() {
+  return EnvironmentSet("QT_QPA_PLATFORM") || EnvironmentSet("DISPLAY") ||
+         EnvironmentSet("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
+QtBackend::QtBackend(int& argc, char** argv)
+    : application_(std::make_unique<QApplication>(argc, argv)) {
+  QCoreApplication::setApplicationName("pelkor");
+  QGuiApplication::setDesktopFileName("pelkor");
+  // The program ends its own loop when its window goes; Qt must not.
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  lastEventRunMs_ = PumpNowMs();
+}
+
+QtBackend::~QtBackend() {
+  DestroyAllNative();
+  application_.reset();
+}
+
+void QtBackend::DestroyAllNative() {
+  delete help_.data();
+  for (HWND window : LiveWindows()) {
+    if (window->kind == WindowKind::kTopLevel) {
+      DestroyNativeWindow(window);
+    } else if (window->kind == WindowKind::kDialog) {
+      DestroyNativeDialog(window);
+    }
+  }
+}
+
+void QtBackend::PollInput() {
+  if (PumpNowMs() - lastEventRunMs_ < kEventPollIntervalMs) return;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  lastEventRunMs_ = PumpNowMs();
+}
+
+void QtBackend::WaitForInput() {
+  // Objects Qt let go of with deleteLater go now: this loop never returns to
+  // a QEventLoop::exec that would do it.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // Blocks until Qt has handled at least one event. Every message the user's
+  // actions post is posted inside such a handler, so the caller's next look
+  // at the queue finds it; the program's own posts come from its handlers,
+  // before the caller looks again, and never need a wake-up.
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  lastEventRunMs_ = PumpNowMs();
+}
+
+Backend* CreateDesktopBackend(int& argc, char** argv) {
+  // Never deleted: Qt cannot be shut down from a static destructor, after
+  // main has returned, because its own globals may be gone by then. The
+  // system takes everything back at exit.
+  static QtBackend* backend = nullptr;
+  if (backend == nullptr && PumpDesktopReachable()) {
+    backend = new QtBackend(argc, argv);
+  }
+  return backend;
+}

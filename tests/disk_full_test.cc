@@ -1,0 +1,200 @@
+// A disk that fills up under the sessions: the output is a link to /dev/full,
+// or a small tmpfs that runs out of room (mounted when the tests run as
+// root). The write error is reported, the incomplete file goes (a device or
+// a link to one never does), files finished before it stay, and the program
+// goes on working.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "decode/decode_session.h"
+#include "encode/encode_file.h"
+#include "platform/text.h"
+#include "shell/app_state.h"
+#include "tests/test_support.h"
+
+namespace {
+
+// A tmpfs of this size holds the small files below but not the big ones.
+constexpr char kSmallDisk[] = "size=64k";
+constexpr size_t kSmallFile = 1000;
+constexpr size_t kBigFile = 200 * 1000;
+
+std::string Base64Lines(const std::string& bytes) {
+  static const char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t group = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) {
+      group |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    }
+    if (i + 2 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 2]);
+    text += kAlphabet[(group >> 18) & 63];
+    text += kAlphabet[(group >> 12) & 63];
+    text += i + 1 < bytes.size() ? kAlphabet[(group >> 6) & 63] : '=';
+    text += i + 2 < bytes.size() ? kAlphabet[group & 63] : '=';
+    if (text.size() % 78 == 76) text += "\r\n";
+  }
+  return text + "\r\n";
+}
+
+// A multipart mail with one attachment per (name, bytes).
+std::string Mail(
+    const std::vector<std::pair<std::string, std::string>>& parts) {
+  std::string mail =
+      "MIME-Version: 1.0\r\n"
+      "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n";
+  for (const auto& [name, bytes] : parts) {
+    mail += "--b\r\nContent-Type: application/octet-stream; name=\"" + name +
+            "\"\r\nContent-Transfer-Encoding: base64\r\n"
+            "Content-Disposition: attachment; filename=\"" +
+            name + "\"\r\n\r\n" + Base64Lines(bytes);
+  }
+  return mail + "--b--\r\n";
+}
+
+bool IsLinkTo(const std::string& link, const std::string& target) {
+  char buffer[4096];
+  const ssize_t length = readlink(link.c_str(), buffer, sizeof buffer - 1);
+  return length > 0 &&
+         std::string(buffer, static_cast<size_t>(length)) == target;
+}
+
+bool DevFullIsADevice() {
+  struct stat info;
+  return stat("/dev/full", &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+class DiskFullTest : public test::PelkorTest {
+ protected:
+  int16_t Encode(const std::string& input, const std::string& output) {
+    fake_->AnswerFileDialog(output);
+    return EncodeFile(input.c_str());
+  }
+
+  // A whole decode session with automatic decoding into outputDir.
+  void Decode(const std::string& path, const std::string& outputDir) {
+    app.autoDecode = 1;
+    CopyText(app.decodeOutputDir, kPathCapacity, outputDir.c_str());
+    app.decodeOutputDirEmpty = 0;
+    CopyText(app.fileName, kPathCapacity, path.c_str());
+    app.sessionDone = 0;
+    app.inputOpen = 0;
+    app.badCharSeen = 0;
+    app.progressPos = 0;
+    for (int passes = 0; app.sessionDone == 0 && passes < 100; ++passes) {
+      DecodeNext();
+    }
+    EXPECT_EQ(app.sessionDone, 1);
+    EXPECT_EQ(app.decodeBusy, 0);
+    EXPECT_FALSE(app.decodeInput.isOpen);
+    EXPECT_FALSE(app.decodeOutput.isOpen);
+  }
+
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> shown;
+    for (const auto& box : fake_->messageBoxes) {
+      shown.push_back(box.text + " / " + box.caption);
+    }
+    return shown;
+  }
+
+  // Encodes a fresh file into output and decodes it back into outputDir:
+  // the program still works after the failure.
+  void ExpectStillWorking(const std::string& output,
+                          const std::string& outputDir) {
+    fake_->messageBoxes.clear();
+    const std::string bytes = test::RandomBytes(kSmallFile, 77);
+    test::WriteFile(dir_.File("after.bin"), bytes);
+    ASSERT_EQ(Encode(dir_.File("after.bin"), output), 1);
+    Decode(output, outputDir);
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
+    EXPECT_TRUE(test::ReadFile(outputDir + "/after.bin") == bytes);
+  }
+};
+
+TEST_F(DiskFullTest, EncodingIntoALinkToDevFull) {
+  const std::string input = dir_.File("Photo.JPG");
+  test::WriteFile(input, test::RandomBytes(kBigFile, 1));
+  const std::string link = dir_.File("Photo.B64");
+  ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
+  EXPECT_EQ(Encode(input, link), 0);
+  EXPECT_EQ(Messages(),
+            std::vector<std::string>{"Can't Write Output File / " + link});
+  EXPECT_EQ(app.encodeBusy, 0);
+  EXPECT_TRUE(IsLinkTo(link, "/dev/full")) << "the link must stay";
+  EXPECT_TRUE(DevFullIsADevice());
+  EXPECT_STREQ(app.windowTitle, "Pelkor");
+  ExpectStillWorking(dir_.File("after.B64"), dir_.path());
+}
+
+TEST_F(DiskFullTest, DecodingIntoALinkToDevFullKeepsTheFileBeforeIt) {
+  const std::string first = test::RandomBytes(kSmallFile, 2);
+  const std::string mail = dir_.File("m.txt");
+  test::WriteFile(mail, Mail({{"a.bin", first},
+                              {"b.bin", test::RandomBytes(kBigFile, 3)},
+                              {"c.bin", "never reached"}}));
+  const std::string link = dir_.File("b.bin");
+  ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
+  fake_->AnswerFileDialog(dir_.File("a.bin"));
+  fake_->AnswerFileDialog(link);
+  CopyText(app.fileName, kPathCapacity, mail.c_str());
+  for (int passes = 0; app.sessionDone == 0 && passes < 10; ++passes) {
+    DecodeNext();
+  }
+  EXPECT_EQ(Messages(),
+            std::vector<std::string>{"Unable to Write Output File / " + link});
+  EXPECT_EQ(fake_->fileDialogs.size(), 2u) << "the third is not decoded";
+  EXPECT_EQ(app.decodeBusy, 0);
+  EXPECT_FALSE(app.decodeInput.isOpen);
+  EXPECT_TRUE(test::ReadFile(dir_.File("a.bin")) == first);
+  EXPECT_TRUE(IsLinkTo(link, "/dev/full")) << "the link must stay";
+  EXPECT_TRUE(DevFullIsADevice());
+  EXPECT_FALSE(test::FileExists(dir_.File("c.bin")));
+  ExpectStillWorking(dir_.File("after.B64"), dir_.path());
+}
+
+TEST_F(DiskFullTest, EncodingFillsASmallDisk) {
+  test::TmpfsMount disk(kSmallDisk);
+  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+  const std::string small = test::RandomBytes(kSmallFile, 4);
+  test::WriteFile(dir_.File("small.bin"), small);
+  test::WriteFile(dir_.File("big.bin"), test::RandomBytes(kBigFile, 5));
+  const std::string done = disk.path() + "/small.B64";
+  const std::string full = disk.path() + "/big.B64";
+  ASSERT_EQ(Encode(dir_.File("small.bin"), done), 1);
+  const std::string encoded = test::ReadFile(done);
+
+  EXPECT_EQ(Encode(dir_.File("big.bin"), full), 0);
+  EXPECT_EQ(Messages(),
+            std::vector<std::string>{"Can't Write Output File / " + full});
+  EXPECT_FALSE(test::FileExists(full)) << "the incomplete file must go";
+  EXPECT_TRUE(test::ReadFile(done) == encoded) << "the earlier file must stay";
+  // The room the incomplete file took is free again.
+  ExpectStillWorking(disk.path() + "/after.B64", dir_.path());
+}
+
+TEST_F(DiskFullTest, DecodingFillsASmallDisk) {
+  test::TmpfsMount disk(kSmallDisk);
+  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+  const std::string first = test::RandomBytes(kSmallFile, 6);
+  const std::string mail = dir_.File("m.txt");
+  test::WriteFile(mail, Mail({{"a.bin", first},
+                              {"b.bin", test::RandomBytes(kBigFile, 7)},
+                              {"c.bin", "never reached"}}));
+  Decode(mail, disk.path());
+  EXPECT_EQ(Messages(),
+            std::vector<std::string>{"Unable to Write Output File / " +
+                                     disk.path() + "/b.bin"});
+  EXPECT_TRUE(test::ReadFile(disk.path() + "/a.bin") == first);
+  EXPECT_FALSE(test::FileExists(disk.path() + "/b.bin"));
+  EXPECT_FALSE(test::FileExists(disk.path() + "/c.bin"));
+  ExpectStillWorking(dir_.File("after.B64"), disk.path());
+}
+
+}  // namespace
