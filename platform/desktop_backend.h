@@ -5,10 +5,12 @@
 
 class Backend;
 
-// Starts the desktop (Qt) with the program's arguments and returns its
-// backend, not yet installed; nullptr when no desktop can be shown (no
-// display, or a build without the desktop backend). The backend lives until
-// the program ends.
+// In the window program: starts the desktop (Qt) with the program's
+// arguments and returns its backend, not yet installed, which lives until
+// the program ends; nullptr when there is no display to show it on.
+// In the program users run, which holds no desktop backend: replaces the
+// process by the window program with the same arguments, and returns
+// nullptr only when that cannot be run (or the build has no window program).
 Backend* CreateDesktopBackend(int& argc, char** argv);
 
 #endif  // PELKOR_PLATFORM_DESKTOP_BACKEND_H_
