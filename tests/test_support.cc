@@ -79,6 +79,30 @@ std::string RandomBytes(size_t n, uint32_t seed) {
   return bytes;
 }
 
+std::string Base64Text(const std::string& bytes, size_t lineLength,
+                       const std::string& lineEnd) {
+  static const char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string body;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t group = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) {
+      group |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    }
+    if (i + 2 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 2]);
+    body += kAlphabet[(group >> 18) & 63];
+    body += kAlphabet[(group >> 12) & 63];
+    body += i + 1 < bytes.size() ? kAlphabet[(group >> 6) & 63] : '=';
+    body += i + 2 < bytes.size() ? kAlphabet[group & 63] : '=';
+  }
+  if (lineLength == 0) return body;
+  std::string lines;
+  for (size_t i = 0; i < body.size(); i += lineLength) {
+    lines += body.substr(i, lineLength) + lineEnd;
+  }
+  return lines;
+}
+
 int CountOpenDescriptors() {
   DIR* dir = opendir("/proc/self/fd");
   if (dir == nullptr) {

@@ -38,6 +38,11 @@ std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 // n bytes from a fixed pseudo-random sequence chosen by seed.
 std::string RandomBytes(size_t n, uint32_t seed);
+// bytes in Base64 with '=' padding, in lines of lineLength characters each
+// followed by lineEnd (the last line may be shorter); lineLength 0 gives one
+// line without any line end.
+std::string Base64Text(const std::string& bytes, size_t lineLength,
+                       const std::string& lineEnd);
 
 // The number of file descriptors the process holds now (the entries of
 // /proc/self/fd, less the one used to list them).
