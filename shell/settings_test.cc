@@ -118,6 +118,18 @@ TEST_F(SettingsTest, LongDirectoriesReadWholeNeverCut) {
   }
 }
 
+// A start-up that blocks on the settings file ends the test process after
+// this long (the default action of SIGALRM) instead of hanging it.
+constexpr unsigned kHangGuardSeconds = 60;
+
+std::set<std::string> Listing(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
 // text without its line ends and without the texts the option toggles
 // write: what must stay when they have written.
 std::string WithoutOptionLines(std::string text) {
@@ -183,37 +195,40 @@ TEST_F(BadSettingsTest, UnusableFilesStartWithWhatCanBeRead) {
   }
   tenMegabytes += "[Directories]\r\ndinputdir=/in\r\n";
   const std::string huge(10 * 1024 * 1024, 'z');
+  enum Kind { kFile, kDirectory, kFifo };  // what the settings name is
   struct Case {
     const char* label;
-    bool directory;     // the settings file's name is a directory
-    std::string bytes;  // else the file's bytes
+    Kind kind;
+    std::string bytes;  // kFile: the file's bytes
     Options read;
     const char* decodeInputDir;
   };
   const Case kCases[] = {
-      {"a directory", true, "", {0, 0}, ""},
-      {"binary garbage", false, garbage, {0, 0}, ""},
+      {"a directory", kDirectory, "", {0, 0}, ""},
+      // Opening it to read would wait for a writer for ever.
+      {"a FIFO", kFifo, "", {0, 0}, ""},
+      {"binary garbage", kFile, garbage, {0, 0}, ""},
       {"garbage around lines that can be read",
-       false,
+       kFile,
        garbage + "\n[Options]\nautodecode=1\n[Directories]\ndinputdir=/in\n" +
            garbage,
        {0, 1},
        "/in"},
-      {"10 MB of lines", false, tenMegabytes, {0, 1}, "/in"},
+      {"10 MB of lines", kFile, tenMegabytes, {0, 1}, "/in"},
       {"10 MB in one line",
-       false,
+       kFile,
        "[Options]\nautoclose=1\n" + huge + "\n[Directories]\ndinputdir=/in\n",
        {1, 0},
        "/in"},
       // Not cut: a cut directory would name another place.
       {"a value of 10 MB",
-       false,
+       kFile,
        "[Directories]\ndinputdir=" + huge + "\n[Options]\nautodecode=1\n",
        {0, 1},
        ""},
       // The first occurrence of a key wins, wherever its section stands.
       {"each section twice",
-       false,
+       kFile,
        "[Options]\nautoclose=1\n[Directories]\ndinputdir=/in\n"
        "[Options]\nautoclose=0\nautodecode=1\n"
        "[Directories]\ndinputdir=/second\n",
@@ -222,11 +237,15 @@ TEST_F(BadSettingsTest, UnusableFilesStartWithWhatCanBeRead) {
   };
   for (const Case& c : kCases) {
     std::filesystem::remove_all(Path("config"));
-    if (c.directory) {
+    if (c.kind == kFile) {
+      WriteIni(c.bytes);
+    } else if (c.kind == kDirectory) {
       std::filesystem::create_directories(IniPath());
     } else {
-      WriteIni(c.bytes);
+      std::filesystem::create_directories(Path("config/pelkor"));
+      ASSERT_EQ(mkfifo(IniPath().c_str(), 0600), 0);
     }
+    alarm(kHangGuardSeconds);
     RestartWindow();
     ExpectOptions(c.read, c.label);
     EXPECT_STREQ(app.decodeInputDir, c.decodeInputDir) << c.label;
@@ -239,11 +258,20 @@ TEST_F(BadSettingsTest, UnusableFilesStartWithWhatCanBeRead) {
     ExpectDecodeFollowsTheOptions(c.label);
 
     RestartWindow();
-    if (c.directory) {
+    alarm(0);
+    if (c.kind != kFile) {
       // Nothing could be stored: the next run starts as this one did.
       ExpectOptions(c.read, c.label);
-      EXPECT_TRUE(std::filesystem::is_directory(IniPath())) << c.label;
-      EXPECT_TRUE(std::filesystem::is_empty(IniPath())) << c.label;
+      struct stat info;
+      ASSERT_EQ(lstat(IniPath().c_str(), &info), 0) << c.label;
+      EXPECT_EQ(S_ISDIR(info.st_mode), c.kind == kDirectory) << c.label;
+      EXPECT_EQ(S_ISFIFO(info.st_mode), c.kind == kFifo) << c.label;
+      EXPECT_EQ(Listing(Path("config/pelkor")),
+                std::set<std::string>{"pelkor.ini"})
+          << c.label;
+      if (c.kind == kDirectory) {
+        EXPECT_TRUE(std::filesystem::is_empty(IniPath())) << c.label;
+      }
     } else {
       ExpectOptions(toggled, c.label);
       EXPECT_STREQ(app.decodeInputDir, c.decodeInputDir) << c.label;
@@ -306,13 +334,32 @@ TEST_F(BadSettingsTest, ReadOnlyPlaceIsReadAndTogglesLastForTheRun) {
   ExpectDecodeFollowsTheOptions("toggled");
 
   EXPECT_EQ(ReadFile(ini), before);
-  std::set<std::string> entries;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    entries.insert(entry.path().filename().string());
-  }
-  EXPECT_EQ(entries, std::set<std::string>{"pelkor.ini"});
+  EXPECT_EQ(Listing(folder), std::set<std::string>{"pelkor.ini"});
   RestartWindow();
   ExpectOptions({1, 0}, "next run");
+}
+
+// A file the user may not read gives the defaults; the toggles work for the
+// run, and the file is neither read nor replaced by their writes.
+TEST_F(BadSettingsTest, UnreadableFileGivesTheDefaultsAndStaysAsItWas) {
+  if (geteuid() == 0) {
+    GTEST_SKIP() << "root reads a file whatever its mode bits say";
+  }
+  const std::string before = "[Options]\nautoclose=1\nautodecode=1\n";
+  WriteIni(before);
+  chmod(IniPath().c_str(), 0);
+  RestartWindow();
+  ExpectOptions({0, 0}, "read");
+  Command(IDM_AUTO_CLOSE);
+  Command(IDM_AUTO_DECODE);
+  ExpectOptions({1, 1}, "toggled");
+  ExpectDecodeFollowsTheOptions("toggled");
+  RestartWindow();
+  ExpectOptions({0, 0}, "next run");
+  chmod(IniPath().c_str(), 0600);
+  EXPECT_EQ(ReadIni(), before);
+  EXPECT_EQ(Listing(Path("config/pelkor")),
+            std::set<std::string>{"pelkor.ini"});
 }
 
 }  // namespace
