@@ -333,6 +333,28 @@ TEST_F(MainWindowTest, PathsOf4000BytesWorkThroughDrops) {
   EXPECT_TRUE(fake_->messageBoxes.empty());
 }
 
+// A name made from the input's (a body typed by its data) that would take
+// the path past what Linux takes is refused, never cut: a cut path would
+// name another file. Nothing is written anywhere.
+TEST_F(MainWindowTest, DecodedPathPastTheLongestIsRefusedNeverCut) {
+  const std::string back = MakeDeepFolder(Path("back"), 4000);
+  CopyText(app.decodeOutputDir, kPathCapacity, back.c_str());
+  app.decodeOutputDirEmpty = 0;
+  app.autoDecode = 1;
+  const std::string base(200, 'n');
+  const std::string input = WriteFile(
+      "in/" + base + ".txt", Base64("\xFF\xD8\xFF\xE0" + SomeBytes(300)));
+  DropAndHandle({input});
+  ASSERT_EQ(fake_->messageBoxes.size(), 1u);
+  EXPECT_EQ(fake_->messageBoxes[0].text, "Unable to Open Output File");
+  // The caption shows as much of the path as the buffer holds.
+  EXPECT_EQ(fake_->messageBoxes[0].caption.rfind(back + "/nnnn", 0), 0u);
+  EXPECT_TRUE(std::filesystem::is_empty(back));
+  EXPECT_EQ(app.decodeBusy, 0);
+  EXPECT_FALSE(app.decodeInput.isOpen);
+  EXPECT_FALSE(app.decodeOutput.isOpen);
+}
+
 // Names that a shell would read as quotes, variables, command separators and
 // substitutions, and names in UTF-8, are only names: each dropped file is
 // encoded under its own name (letters A to Z folded in the header, every

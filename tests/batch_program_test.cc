@@ -436,4 +436,59 @@ TEST_F(BatchProgramTest, SparseFileOf200MegabytesGoesThroughInFixedMemory) {
   ExpectZeros(back / "zeros.bin", kSize);
 }
 
+// A folder under top whose path is about length bytes long, each component
+// full of what a shell would read as quotes, variables and commands, and of
+// UTF-8.
+fs::path MakeOddDeepFolder(const fs::path& top, size_t length) {
+  const std::string component = "we're $HOME; `id` | (x) & <y> ü \"z\"";
+  fs::path path = top;
+  for (int i = 0; path.string().size() + component.size() + 4 < length; ++i) {
+    path /= component + std::to_string(i);
+  }
+  fs::create_directories(path);
+  return path;
+}
+
+// The program is handed paths of nearly 4000 bytes and names that a shell
+// would take apart; no shell ever sees them, so they are only names. The file
+// is encoded into such a folder and decoded back into another, and the same
+// file named twice is decoded twice, the second time beside the first.
+TEST_F(BatchProgramTest, LongPathsAndOddNamesAreOnlyNames) {
+  const fs::path in = MakeOddDeepFolder(dir_ / "work", 3900);
+  const fs::path out = MakeOddDeepFolder(dir_ / "out", 3900);
+  const fs::path back = MakeOddDeepFolder(dir_ / "back", 3900);
+  ASSERT_GT(in.string().size(), 3850u);
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes.push_back(static_cast<char>(i * 13));
+  const fs::path input = in / "Ünï $x;`y`.bin";
+  WriteFile(input, bytes);
+
+  Result run = Run({"--batch", "--output-dir", out.string(), input.string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const fs::path encoded = out / "Ünï $x;`y`.B64";
+  EXPECT_EQ(
+      ReadFile(encoded),
+      "Mime-Version: 1.0\r\n"
+      "Content-Type: application/octet-stream; name=\"Ünï $x;`y`.bin\"\r\n"
+      "Content-Transfer-Encoding: Base64\r\n"
+      "Content-Disposition: attachment; filename=\"Ünï $x;`y`.bin\"\r\n"
+      "\r\n" +
+          Base64Lines(bytes, 72, "\r\n"));
+
+  run = Run({"--batch", "--output-dir", back.string(), encoded.string(),
+             encoded.string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(back)) {
+    names.insert(entry.path().filename().string());
+  }
+  // The header's name cut to 8.3, its blank made '-'.
+  EXPECT_EQ(names, (std::set<std::string>{"Ünï-$x.bin", "Ünï-$x-1.bin"}));
+  EXPECT_EQ(ReadFile(back / "Ünï-$x.bin"), bytes);
+  EXPECT_EQ(ReadFile(back / "Ünï-$x-1.bin"), bytes);
+  EXPECT_EQ(ReadFile(input), bytes);
+}
+
 }  // namespace
