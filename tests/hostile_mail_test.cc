@@ -73,22 +73,7 @@ class HostileMailTest : public test::PelkorTest {
     std::filesystem::create_directory(out_);
     fake_->messageBoxes.clear();
     test::WriteFile(mail_, mail);
-    CopyText(app.fileName, kPathCapacity, mail_.c_str());
-    app.progressPos = 0;
-    app.sessionDone = 0;
-    app.inputOpen = 0;
-    app.badCharSeen = 0;
-    int passes = 0;
-    while (app.sessionDone == 0 && passes < 5000) {
-      DecodeNext();
-      ++passes;
-    }
-    EXPECT_EQ(app.sessionDone, 1);
-    EXPECT_EQ(app.decodeBusy, 0);
-    EXPECT_EQ(app.inputOpen, 0);
-    EXPECT_FALSE(app.decodeInput.isOpen);
-    EXPECT_FALSE(app.decodeOutput.isOpen);
-    return passes;
+    return test::RunDecodeSession(mail_, 5000);
   }
 
   Files Outputs() const {
