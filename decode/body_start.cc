@@ -24,15 +24,21 @@ bool IsHeaderLine(const char* line, int length) {
 // Reads the rest of a header from the current position, whose previous line
 // was complete when lineEnded. Returns true, the input just after the empty
 // line that ends the header, when there is one within 72 lines; false
-// otherwise (the input then stands wherever the reading stopped).
+// otherwise (the input then stands wherever the reading stopped). The 72
+// are header lines, however long: counted in pieces of 79, one header line
+// of 6 000 characters (a long Content-Description, say) would use them all
+// up, and the body would then be taken to start in the middle of the
+// header. Only one piece is held at a time, and each line is read once.
 bool SkipRestOfHeader(bool lineEnded) {
   char line[kScanLineCapacity];
-  for (int read = 0; read < kNameScanLines; ++read) {
+  int lines = 0;
+  while (lines < kNameScanLines) {
     const int length = ReadScanLine(line);
     if (length == 0) return false;
     if (lineEnded) {
       if (IsEmptyLine(line, length)) return true;
       if (!IsHeaderLine(line, length)) return false;
+      ++lines;
     }
     lineEnded = ScanLineEnded(line, length);
   }

@@ -73,24 +73,7 @@ class DecodeSessionTest : public test::PelkorTest {
   // Runs a whole session on path as the shell does: reset, then passes until
   // the session is done. Returns the number of passes.
   int Decode(const std::string& path) {
-    CopyText(app.fileName, kPathCapacity, path.c_str());
-    app.progressStep = 0;
-    app.progressCount = 0;
-    app.progressPos = 0;
-    app.sessionDone = 0;
-    app.inputOpen = 0;
-    app.badCharSeen = 0;
-    int passes = 0;
-    while (app.sessionDone == 0 && passes < 1000) {
-      DecodeNext();
-      ++passes;
-    }
-    EXPECT_EQ(app.sessionDone, 1);
-    EXPECT_EQ(app.decodeBusy, 0);
-    EXPECT_EQ(app.inputOpen, 0);
-    EXPECT_FALSE(app.decodeInput.isOpen);
-    EXPECT_FALSE(app.decodeOutput.isOpen);
-    return passes;
+    return test::RunDecodeSession(path, 1000);
   }
 
   std::vector<std::string> OutputFiles() const {

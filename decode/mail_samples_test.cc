@@ -347,20 +347,9 @@ class MailSampleTest : public test::PelkorTest,
     app.autoDecode = 1;
     CopyText(app.decodeOutputDir, kPathCapacity, out_.c_str());
     app.decodeOutputDirEmpty = 0;
-    CopyText(app.fileName, kPathCapacity, input_.c_str());
-    app.progressStep = 0;
-    app.progressCount = 0;
-    app.progressPos = 0;
-    app.sessionDone = 0;
-    app.inputOpen = 0;
-    app.badCharSeen = 0;
     oldCwd_ = fs::current_path().string();
     fs::current_path(cwd_);
-    int passes = 0;
-    while (app.sessionDone == 0 && passes < kMaxPasses) {
-      DecodeNext();
-      ++passes;
-    }
+    const int passes = test::RunDecodeSession(input_, kMaxPasses);
     fs::current_path(oldCwd_);
     oldCwd_.clear();
     return passes;

@@ -20,7 +20,9 @@
 // piece, and an unquoted value also at ';'. Blanks among the first 9
 // characters of the value become '-'; so do '/', '\' and control bytes
 // anywhere in the name, and a name that would be "." or ".." (a directory)
-// gets a '-' in front, for its empty base part. Letter case is kept.
+// gets a '-' in front, for its empty base part. Letter case is kept. A cut
+// at 8 or 3 that would split a UTF-8 character leaves that whole character
+// out, so a UTF-8 name stays valid UTF-8.
 const char* ScanNameLine();
 
 #endif  // PELKOR_DECODE_NAME_SCAN_H_

@@ -94,6 +94,32 @@ TEST_F(NameScanTest, UnsafeNamesAreMadeSafe) {
   for (const NameCase& row : kCases) ExpectName(row);
 }
 
+// Found by the fault tests: a UTF-8 name whose cut at 8 (or at 3 for the
+// extension) fell inside a character kept the first bytes of that
+// character: 日本語.txt gave 日本 and half of 語. Such a name is not valid
+// UTF-8, shows as garbage, and a file dialog working in Unicode saves it
+// under other bytes than those proposed. The cut now keeps whole characters;
+// bytes that are not UTF-8 are kept as before.
+TEST_F(NameScanTest, Utf8NamesAreCutAtWholeCharacters) {
+  const NameCase kCases[] = {
+      {"third character cut", ContentTypeLine("日本語.txt"), "日本.txt"},
+      {"two-byte character cut", ContentTypeLine("abcdefg\xC3\xA9.txt"),
+       "abcdefg.txt"},
+      {"two-byte character just fits", ContentTypeLine("abcdef\xC3\xA9.txt"),
+       "abcdef\xC3\xA9.txt"},
+      {"four-byte character cut", ContentTypeLine("abcde\xF0\x9F\x98\x80.txt"),
+       "abcde.txt"},
+      {"cut in the extension", ContentTypeLine("x.ab\xC3\xA9"), "x.ab"},
+      {"extension of one character", ContentTypeLine("x.\xC3\xA9"),
+       "x.\xC3\xA9"},
+      {"Latin-1 byte at the cut", ContentTypeLine("abcdefg\xE9\xE9.txt"),
+       "abcdefg\xE9.txt"},
+      {"stray continuation byte after a whole character",
+       ContentTypeLine("abcdef\xC3\xA9\xA9.txt"), "abcdef\xC3\xA9.txt"},
+  };
+  for (const NameCase& row : kCases) ExpectName(row);
+}
+
 TEST_F(NameScanTest, ValueForms) {
   const NameCase kCases[] = {
       {"unquoted whole", ParameterLine("report.doc"), "report.doc"},

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -249,6 +251,167 @@ TEST_F(MainWindowTest, DroppedPathThatFitsNoBufferIsRefusedNeverCut) {
   EXPECT_EQ(fake_->messageBoxes[1].text, "Can't Open Input File");
   EXPECT_EQ(fake_->messageBoxes[1].caption, stem + ".jpg");
   EXPECT_TRUE(fake_->fileDialogs.empty());
+}
+
+// Both entries of a drop that names one file twice are handled, each as a
+// whole session: the encoding is written again, the decoded file asked for
+// and written again, with nothing shown and nothing else left behind.
+TEST_F(MainWindowTest, FileDroppedTwiceInOneDropIsHandledTwice) {
+  const std::string photo = SomeBytes(400);
+  const std::string data = SomeBytes(300).substr(100);
+  const std::string bin = WriteFile("in/photo.bin", photo);
+  const std::string b64 =
+      WriteFile("in/data.b64", EncodedText("data.bin", data));
+  fake_->AnswerFileDialog(Path("photo.B64"));
+  fake_->AnswerFileDialog(Path("photo.B64"));
+  fake_->AnswerFileDialog(Path("data.bin"));
+  fake_->AnswerFileDialog(Path("data.bin"));
+  DropAndHandle({bin, bin, b64, b64});
+  EXPECT_EQ(app.dropFileCount, 4);
+  ASSERT_EQ(fake_->fileDialogs.size(), 4u);
+  EXPECT_EQ(fake_->fileDialogs[0].file, "photo.B64");
+  EXPECT_EQ(fake_->fileDialogs[1].file, "photo.B64");
+  EXPECT_EQ(fake_->fileDialogs[2].file, "data.bin");
+  EXPECT_EQ(fake_->fileDialogs[3].file, "data.bin");
+  // The second save of the decoded file asks before replacing the first.
+  EXPECT_NE(fake_->fileDialogs[3].flags & OFN_OVERWRITEPROMPT, 0u);
+  EXPECT_TRUE(fake_->messageBoxes.empty());
+  EXPECT_EQ(ReadFile(Path("photo.B64")), EncodedText("photo.bin", photo));
+  EXPECT_EQ(ReadFile(Path("data.bin")), data);
+  EXPECT_EQ(ReadFile(bin), photo);
+  EXPECT_EQ(ReadFile(b64), EncodedText("data.bin", data));
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    names.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"data.bin", "in", "photo.B64"}));
+  EXPECT_EQ(app.decodeBusy, 0);
+  EXPECT_EQ(app.encodeBusy, 0);
+  EXPECT_FALSE(app.decodeInput.isOpen);
+  EXPECT_FALSE(app.encodeOutput.isOpen);
+}
+
+// A folder under the test's folder whose path is length bytes long, made
+// of components of at most 200 bytes.
+std::string MakeDeepFolder(const std::string& top, size_t length) {
+  std::string path = top;
+  while (path.size() + 1 + 200 + 1 + 20 < length) {
+    path += "/" + std::string(200, 'd');
+  }
+  path += "/" + std::string(length - path.size() - 1, 'e');
+  std::filesystem::create_directories(path);
+  return path;
+}
+
+// Paths of 4000 bytes, close to the most Linux takes (4096 with the NUL):
+// a dropped file is encoded into such a path and decoded back into another
+// one, whole, and each open dialog remembers its folder.
+TEST_F(MainWindowTest, PathsOf4000BytesWorkThroughDrops) {
+  const std::string in = MakeDeepFolder(Path("in"), 4000 - 10);
+  const std::string out = MakeDeepFolder(Path("out"), 4000 - 10);
+  const std::string input = in + "/photo.bin";
+  ASSERT_EQ(input.size(), 4000u);
+  const std::string bytes = SomeBytes(5000);
+  WriteFile(input.substr(dir_.size() + 1), bytes);
+  const std::string encoded = out + "/photo.B64";
+  fake_->AnswerFileDialog(encoded);
+  DropAndHandle({input});
+  ASSERT_EQ(fake_->fileDialogs.size(), 1u);
+  EXPECT_EQ(fake_->fileDialogs[0].file, "photo.B64");
+  EXPECT_EQ(ReadFile(encoded), EncodedText("photo.bin", bytes));
+  EXPECT_EQ(std::string(app.encodeInputDir), in + "/");
+
+  // Decoded into a folder set for decoding, without a dialog.
+  const std::string back = MakeDeepFolder(Path("back"), 4000 - 10);
+  CopyText(app.decodeOutputDir, kPathCapacity, back.c_str());
+  app.decodeOutputDirEmpty = 0;
+  app.autoDecode = 1;
+  DropAndHandle({encoded});
+  EXPECT_EQ(fake_->fileDialogs.size(), 1u);
+  EXPECT_EQ(ReadFile(back + "/photo.bin"), bytes);
+  EXPECT_EQ(std::string(app.decodeInputDir), out + "/");
+  EXPECT_TRUE(fake_->messageBoxes.empty());
+}
+
+// A name made from the input's (a body typed by its data) that would take
+// the path past what Linux takes is refused, never cut: a cut path would
+// name another file. Nothing is written anywhere.
+TEST_F(MainWindowTest, DecodedPathPastTheLongestIsRefusedNeverCut) {
+  const std::string back = MakeDeepFolder(Path("back"), 4000);
+  CopyText(app.decodeOutputDir, kPathCapacity, back.c_str());
+  app.decodeOutputDirEmpty = 0;
+  app.autoDecode = 1;
+  const std::string base(200, 'n');
+  const std::string input = WriteFile(
+      "in/" + base + ".txt", Base64("\xFF\xD8\xFF\xE0" + SomeBytes(300)));
+  DropAndHandle({input});
+  ASSERT_EQ(fake_->messageBoxes.size(), 1u);
+  EXPECT_EQ(fake_->messageBoxes[0].text, "Unable to Open Output File");
+  // The caption shows as much of the path as the buffer holds.
+  EXPECT_EQ(fake_->messageBoxes[0].caption.rfind(back + "/nnnn", 0), 0u);
+  EXPECT_TRUE(std::filesystem::is_empty(back));
+  EXPECT_EQ(app.decodeBusy, 0);
+  EXPECT_FALSE(app.decodeInput.isOpen);
+  EXPECT_FALSE(app.decodeOutput.isOpen);
+}
+
+// Names that a shell would read as quotes, variables, command separators and
+// substitutions, and names in UTF-8, are only names: each dropped file is
+// encoded under its own name (letters A to Z folded in the header, every
+// other byte kept), and decoded back under the 8.3 name its header gives,
+// cut at whole characters. Nothing else appears.
+TEST_F(MainWindowTest, NamesWithShellCharactersAndUtf8AreOnlyNames) {
+  struct Case {
+    std::string base;     // the dropped file is base + ".bin"
+    std::string header;   // the name the header carries
+    std::string decoded;  // the name the decode proposes
+  };
+  const Case kCases[] = {
+      {"$HOME;`id`", "$home;`id`.bin", "$home;`i.bin"},
+      {"a b$(x)|&;<>", "a b$(x)|&;<>.bin", "a-b$(x)|.bin"},
+      {"it's \"q\"", "it's \"q\".bin", "it's-.bin"},
+      {"back\\slash", "back\\slash.bin", "back-sla.bin"},
+      {"naïve café", "naïve café.bin", "naïve-c.bin"},
+      {"ÜNÏCØDÉ", "ÜnÏcØdÉ.bin", "ÜnÏcØ.bin"},
+      // 9 bytes: the cut at 8 would split the third character.
+      {"日本語", "日本語.bin", "日本.bin"},
+  };
+  std::filesystem::create_directory(Path("out"));
+  std::set<std::string> expectedHere = {"in", "out"};
+  std::set<std::string> expectedOut;
+  int seed = 0;
+  for (const Case& c : kCases) {
+    const std::string bytes = SomeBytes(static_cast<size_t>(200 + 7 * ++seed));
+    const std::string input = WriteFile("in/" + c.base + ".bin", bytes);
+    const std::string encoded = Path(c.base + ".B64");
+    fake_->AnswerFileDialog(encoded);
+    DropAndHandle({input});
+    ASSERT_FALSE(fake_->fileDialogs.empty()) << c.base;
+    EXPECT_EQ(fake_->fileDialogs.back().file, c.base + ".B64");
+    bool titled = false;
+    for (const auto& change : fake_->titles) {
+      titled = titled || change.title == "encoding " + c.base + ".bin";
+    }
+    EXPECT_TRUE(titled) << c.base;
+    EXPECT_EQ(ReadFile(encoded), EncodedText(c.header, bytes)) << c.base;
+
+    fake_->AnswerFileDialog(Path("out/" + c.decoded));
+    DropAndHandle({encoded});
+    EXPECT_EQ(fake_->fileDialogs.back().file, c.decoded) << c.base;
+    EXPECT_EQ(ReadFile(Path("out/" + c.decoded)), bytes) << c.base;
+    expectedHere.insert(c.base + ".B64");
+    expectedOut.insert(c.decoded);
+  }
+  EXPECT_TRUE(fake_->messageBoxes.empty());
+  auto listing = [](const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  };
+  EXPECT_EQ(listing(dir_), expectedHere);
+  EXPECT_EQ(listing(Path("out")), expectedOut);
 }
 
 }  // namespace

@@ -1,12 +1,21 @@
-// Reading pelkor.ini at start-up and the empty-directory flags.
+// Reading pelkor.ini at start-up and the empty-directory flags, and start-up
+// on settings files that cannot be used as they are.
 #include "shell/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <optional>
+#include <set>
 #include <string>
 
+#include "resources/menu_resource.h"
 #include "shell/app_state.h"
+#include "shell/file_sessions.h"
 #include "shell/shell_test_fixture.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -107,6 +116,250 @@ TEST_F(SettingsTest, LongDirectoriesReadWholeNeverCut) {
     EXPECT_EQ(std::string(app.decodeOutputDir), c.kept ? dir : "")
         << "length " << c.length;
   }
+}
+
+// A start-up that blocks on the settings file ends the test process after
+// this long (the default action of SIGALRM) instead of hanging it.
+constexpr unsigned kHangGuardSeconds = 60;
+
+std::set<std::string> Listing(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// text without its line ends and without the texts the option toggles
+// write: what must stay when they have written.
+std::string WithoutOptionLines(std::string text) {
+  for (const char* written : {"[Options]", "autoclose=0", "autoclose=1",
+                              "autodecode=0", "autodecode=1"}) {
+    const size_t length = std::char_traits<char>::length(written);
+    for (size_t at = text.find(written); at != std::string::npos;
+         at = text.find(written, at)) {
+      text.erase(at, length);
+    }
+  }
+  std::erase(text, '\r');
+  std::erase(text, '\n');
+  return text;
+}
+
+// What a started program shows of its two options: the values and the
+// check marks the menu gives them.
+struct Options {
+  uint16_t autoClose;
+  uint16_t autoDecode;
+};
+
+class BadSettingsTest : public SettingsTest {
+ protected:
+  void ExpectOptions(Options expected, const std::string& label) {
+    EXPECT_EQ(app.autoClose, expected.autoClose) << label;
+    EXPECT_EQ(app.autoDecode, expected.autoDecode) << label;
+    EXPECT_EQ(CheckMark(IDM_AUTO_CLOSE), expected.autoClose == 1 ? 1 : 0)
+        << label;
+    EXPECT_EQ(CheckMark(IDM_AUTO_DECODE), expected.autoDecode == 1 ? 1 : 0)
+        << label;
+  }
+
+  // Decodes a small encoded file as the Decode File command does, and checks
+  // that the run follows the options in memory: no save dialog with Auto
+  // Decode on, the program closed afterwards with Auto Close on.
+  void ExpectDecodeFollowsTheOptions(const std::string& label) {
+    const std::string input =
+        WriteFile("in/a.b64", EncodedText("a.bin", "abc"));
+    std::filesystem::remove(Path("a.bin"));
+    const Options now{app.autoClose, app.autoDecode};
+    if (now.autoDecode == 0) fake_->AnswerFileDialog(Path("a.bin"));
+    HWND window = app.mainWindow;
+    ResetSessionFields();
+    DecodeChosenFile(input.c_str());
+    EXPECT_EQ(ReadFile(Path("a.bin")), "abc") << label;
+    EXPECT_EQ(fake_->fileDialogs.size(), now.autoDecode == 0 ? 1u : 0u)
+        << label;
+    EXPECT_EQ(IsWindow(window) != FALSE, now.autoClose != 1) << label;
+    EXPECT_TRUE(fake_->messageBoxes.empty()) << label;
+  }
+};
+
+// The program starts with the defaults or with what it can read, both
+// toggles work for the run (the check marks follow, and so does a decode),
+// and a file that can be written keeps the toggled values for the next run.
+TEST_F(BadSettingsTest, UnusableFilesStartWithWhatCanBeRead) {
+  const std::string garbage = test::RandomBytes(64 * 1024, 1);
+  std::string tenMegabytes = "[Options]\r\nautodecode=1\r\n";
+  while (tenMegabytes.size() < 10 * 1024 * 1024) {
+    tenMegabytes += "; a comment line of some length, over and over\r\n";
+  }
+  tenMegabytes += "[Directories]\r\ndinputdir=/in\r\n";
+  const std::string huge(10 * 1024 * 1024, 'z');
+  enum Kind { kFile, kDirectory, kFifo };  // what the settings name is
+  struct Case {
+    const char* label;
+    Kind kind;
+    std::string bytes;  // kFile: the file's bytes
+    Options read;
+    const char* decodeInputDir;
+  };
+  const Case kCases[] = {
+      {"a directory", kDirectory, "", {0, 0}, ""},
+      // Opening it to read would wait for a writer for ever.
+      {"a FIFO", kFifo, "", {0, 0}, ""},
+      {"binary garbage", kFile, garbage, {0, 0}, ""},
+      {"garbage around lines that can be read",
+       kFile,
+       garbage + "\n[Options]\nautodecode=1\n[Directories]\ndinputdir=/in\n" +
+           garbage,
+       {0, 1},
+       "/in"},
+      {"10 MB of lines", kFile, tenMegabytes, {0, 1}, "/in"},
+      {"10 MB in one line",
+       kFile,
+       "[Options]\nautoclose=1\n" + huge + "\n[Directories]\ndinputdir=/in\n",
+       {1, 0},
+       "/in"},
+      // Not cut: a cut directory would name another place.
+      {"a value of 10 MB",
+       kFile,
+       "[Directories]\ndinputdir=" + huge + "\n[Options]\nautodecode=1\n",
+       {0, 1},
+       ""},
+      // The first occurrence of a key wins, wherever its section stands.
+      {"each section twice",
+       kFile,
+       "[Options]\nautoclose=1\n[Directories]\ndinputdir=/in\n"
+       "[Options]\nautoclose=0\nautodecode=1\n"
+       "[Directories]\ndinputdir=/second\n",
+       {1, 1},
+       "/in"},
+  };
+  for (const Case& c : kCases) {
+    std::filesystem::remove_all(Path("config"));
+    if (c.kind == kFile) {
+      WriteIni(c.bytes);
+    } else if (c.kind == kDirectory) {
+      std::filesystem::create_directories(IniPath());
+    } else {
+      std::filesystem::create_directories(Path("config/pelkor"));
+      ASSERT_EQ(mkfifo(IniPath().c_str(), 0600), 0);
+    }
+    alarm(kHangGuardSeconds);
+    RestartWindow();
+    ExpectOptions(c.read, c.label);
+    EXPECT_STREQ(app.decodeInputDir, c.decodeInputDir) << c.label;
+
+    Command(IDM_AUTO_CLOSE);
+    Command(IDM_AUTO_DECODE);
+    const Options toggled{static_cast<uint16_t>(1 - c.read.autoClose),
+                          static_cast<uint16_t>(1 - c.read.autoDecode)};
+    ExpectOptions(toggled, c.label);
+    ExpectDecodeFollowsTheOptions(c.label);
+
+    RestartWindow();
+    alarm(0);
+    if (c.kind != kFile) {
+      // Nothing could be stored: the next run starts as this one did.
+      ExpectOptions(c.read, c.label);
+      struct stat info;
+      ASSERT_EQ(lstat(IniPath().c_str(), &info), 0) << c.label;
+      EXPECT_EQ(S_ISDIR(info.st_mode), c.kind == kDirectory) << c.label;
+      EXPECT_EQ(S_ISFIFO(info.st_mode), c.kind == kFifo) << c.label;
+      EXPECT_EQ(Listing(Path("config/pelkor")),
+                std::set<std::string>{"pelkor.ini"})
+          << c.label;
+      if (c.kind == kDirectory) {
+        EXPECT_TRUE(std::filesystem::is_empty(IniPath())) << c.label;
+      }
+    } else {
+      ExpectOptions(toggled, c.label);
+      EXPECT_STREQ(app.decodeInputDir, c.decodeInputDir) << c.label;
+      EXPECT_TRUE(WithoutOptionLines(ReadIni()) == WithoutOptionLines(c.bytes))
+          << c.label << ": every byte but the options' must stay";
+    }
+  }
+  EXPECT_EQ(fake_->unscriptedDialogs, 0);
+}
+
+// Restores a folder's mode bits when the test ends, however it ends, so that
+// its temporary folder can be removed.
+class ModeRestorer {
+ public:
+  ModeRestorer(std::string path, mode_t mode)
+      : path_(std::move(path)), mode_(mode) {}
+  ~ModeRestorer() { chmod(path_.c_str(), mode_); }
+  ModeRestorer(const ModeRestorer&) = delete;
+  ModeRestorer& operator=(const ModeRestorer&) = delete;
+
+ private:
+  std::string path_;
+  mode_t mode_;
+};
+
+// On a read-only place the file is read, the toggles still work for the run
+// and the check marks follow, but nothing is stored and nothing is left
+// beside the file: the next run starts as this one did.
+TEST_F(BadSettingsTest, ReadOnlyPlaceIsReadAndTogglesLastForTheRun) {
+  const std::string before =
+      "[Options]\nautoclose=1\n[Directories]\ndinputdir=/in\n";
+  std::optional<test::TmpfsMount> disk;
+  std::optional<ModeRestorer> restorer;
+  std::string folder;
+  if (geteuid() == 0) {
+    // Root writes through any mode bits; only a read-only mount stops it.
+    disk.emplace("size=64k");
+    if (!disk->mounted()) GTEST_SKIP() << disk->reason();
+    folder = disk->path() + "/pelkor";
+    std::filesystem::create_directory(folder);
+    test::WriteFile(folder + "/pelkor.ini", before);
+    if (!disk->MakeReadOnly()) GTEST_SKIP() << "cannot remount read-only";
+    setenv("XDG_CONFIG_HOME", disk->path().c_str(), 1);
+  } else {
+    WriteIni(before);
+    folder = Path("config/pelkor");
+    chmod((folder + "/pelkor.ini").c_str(), 0400);
+    chmod(folder.c_str(), 0500);
+    restorer.emplace(folder, 0700);
+  }
+  const std::string ini = folder + "/pelkor.ini";
+  ASSERT_EQ(ReadFile(ini), before);
+
+  RestartWindow();
+  ExpectOptions({1, 0}, "read");
+  EXPECT_STREQ(app.decodeInputDir, "/in");
+  Command(IDM_AUTO_CLOSE);
+  Command(IDM_AUTO_DECODE);
+  ExpectOptions({0, 1}, "toggled");
+  ExpectDecodeFollowsTheOptions("toggled");
+
+  EXPECT_EQ(ReadFile(ini), before);
+  EXPECT_EQ(Listing(folder), std::set<std::string>{"pelkor.ini"});
+  RestartWindow();
+  ExpectOptions({1, 0}, "next run");
+}
+
+// A file the user may not read gives the defaults; the toggles work for the
+// run, and the file is neither read nor replaced by their writes.
+TEST_F(BadSettingsTest, UnreadableFileGivesTheDefaultsAndStaysAsItWas) {
+  if (geteuid() == 0) {
+    GTEST_SKIP() << "root reads a file whatever its mode bits say";
+  }
+  const std::string before = "[Options]\nautoclose=1\nautodecode=1\n";
+  WriteIni(before);
+  chmod(IniPath().c_str(), 0);
+  RestartWindow();
+  ExpectOptions({0, 0}, "read");
+  Command(IDM_AUTO_CLOSE);
+  Command(IDM_AUTO_DECODE);
+  ExpectOptions({1, 1}, "toggled");
+  ExpectDecodeFollowsTheOptions("toggled");
+  RestartWindow();
+  ExpectOptions({0, 0}, "next run");
+  chmod(IniPath().c_str(), 0600);
+  EXPECT_EQ(ReadIni(), before);
+  EXPECT_EQ(Listing(Path("config/pelkor")),
+            std::set<std::string>{"pelkor.ini"});
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/profile.h"
 #include "platform/stream.h"
+#include "platform/window_record.h"
 #include "platform/windows_api.h"
 #include "shell/app_state.h"
 #include "shell/win_main.h"
@@ -152,10 +153,28 @@ class ShellTest : public testing::Test {
     return SendMessage(app.mainWindow, WM_COMMAND, static_cast<WPARAM>(id), 0);
   }
 
+  // The check mark of menu item id as the menu shows it when opened: 1 or 0,
+  // or -1 when there is no such item.
+  static int CheckMark(UINT id) {
+    SendInitMenu(app.mainWindow);
+    return CheckMarkIn(GetMenu(app.mainWindow), id);
+  }
+
   fake::FakeBackend* fake_ = nullptr;
   std::string dir_;
 
  private:
+  static int CheckMarkIn(HMENU menu, UINT id) {
+    if (menu == nullptr) return -1;
+    for (const MenuItem& item : menu->items) {
+      const int found = item.popup != nullptr ? CheckMarkIn(item.popup, id)
+                        : item.id == id       ? (item.checked ? 1 : 0)
+                                              : -1;
+      if (found >= 0) return found;
+    }
+    return -1;
+  }
+
   std::filesystem::path oldCwd_;
   std::optional<std::string> oldConfig_;
 };

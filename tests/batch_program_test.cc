@@ -3,9 +3,11 @@
 // temporary folder with a settings folder of its own.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +75,7 @@ struct Result {
   int status = -1;
   std::string out;
   std::string err;
+  long maxRssKb = 0;  // the run's peak resident size
 };
 
 class BatchProgramTest : public ::testing::Test {
@@ -116,8 +119,10 @@ class BatchProgramTest : public ::testing::Test {
     }
     Result result;
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return result;
+    struct rusage usage {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.maxRssKb = usage.ru_maxrss;
     result.out = ReadFile(outFile);
     result.err = ReadFile(errFile);
     return result;
@@ -333,6 +338,157 @@ TEST_F(BatchProgramTest, RealMailSampleDecodesLikeAnIndependentDecoder) {
   EXPECT_EQ(ReadFile(Out("greenbal.png")),
             ReadFile(expected / "greenball.png"));
   EXPECT_EQ(ReadFile(Out("redball.png")), ReadFile(expected / "redball.png"));
+}
+
+// Checks, reading it a piece at a time, that path holds the encoding of size
+// zero bytes from a file named name: the header, full lines of 72 'A', and a
+// last line that ends in the padding. REQUIRES: size % 3 == 2, and the body
+// does not end exactly at a line end.
+void ExpectZerosEncoded(const fs::path& path, const std::string& name,
+                        uint64_t size) {
+  ASSERT_EQ(size % 3, 2u);
+  const uint64_t characters = (size + 1) / 3 * 4;
+  const uint64_t fullLines = characters / 72;
+  const uint64_t lastLine = characters % 72;
+  ASSERT_NE(lastLine, 0u);
+  const std::string header =
+      "Mime-Version: 1.0\r\n"
+      "Content-Type: application/octet-stream; name=\"" +
+      name +
+      "\"\r\n"
+      "Content-Transfer-Encoding: Base64\r\n"
+      "Content-Disposition: attachment; filename=\"" +
+      name + "\"\r\n\r\n";
+  const std::string line = std::string(72, 'A') + "\r\n";
+  const std::string last = std::string(lastLine - 1, 'A') + "=\r\n";
+  EXPECT_EQ(fs::file_size(path),
+            header.size() + fullLines * line.size() + last.size());
+  std::ifstream in(path, std::ios::binary);
+  std::string piece(header.size(), '\0');
+  in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+  ASSERT_EQ(piece, header);
+  piece.resize(line.size());
+  for (uint64_t i = 0; i < fullLines; ++i) {
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    ASSERT_EQ(piece, line) << "line " << i + 1 << " of the body";
+  }
+  piece.resize(last.size());
+  in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+  EXPECT_EQ(piece, last);
+}
+
+// Checks, a megabyte at a time, that path holds size zero bytes.
+void ExpectZeros(const fs::path& path, uint64_t size) {
+  EXPECT_EQ(fs::file_size(path), size);
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> buffer(1 << 20);
+  uint64_t seen = 0;
+  while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) ||
+         in.gcount() > 0) {
+    const auto got = static_cast<size_t>(in.gcount());
+    for (size_t i = 0; i < got; ++i) {
+      ASSERT_EQ(buffer[i], 0) << "byte " << seen + i;
+    }
+    seen += got;
+  }
+  EXPECT_EQ(seen, size);
+}
+
+// A file far larger than any buffer goes through both sessions in the memory
+// a tiny one takes: nothing is held for the length of a file. This bounds
+// the program's peak resident size (a memory bound, not a timing); a
+// program that kept the file, or its encoding, would grow by hundreds of
+// megabytes.
+TEST_F(BatchProgramTest, SparseFileOf200MegabytesGoesThroughInFixedMemory) {
+  constexpr uint64_t kSize = 200u * 1024 * 1024;
+  constexpr long kMostGrowthKb = 8 * 1024;
+  const fs::path back = dir_ / "back";
+  fs::create_directories(back);
+
+  WriteFile(Work("tiny.bin"), "xy");
+  const Result tinyEncode =
+      Run({"--batch", "--output-dir", Out(""), "tiny.bin"});
+  ASSERT_EQ(tinyEncode.status, 0) << tinyEncode.err;
+  const Result tinyDecode =
+      Run({"--batch", "--output-dir", back.string(), Out("tiny.B64")});
+  ASSERT_EQ(tinyDecode.status, 0) << tinyDecode.err;
+  ASSERT_EQ(ReadFile(back / "tiny.bin"), "xy");
+
+  // A hole of 200 MB: it takes no room on the disk.
+  WriteFile(Work("zeros.bin"), "");
+  fs::resize_file(Work("zeros.bin"), kSize);
+  const Result encode = Run({"--batch", "--output-dir", Out(""), "zeros.bin"});
+  EXPECT_EQ(encode.status, 0);
+  EXPECT_EQ(encode.err, "");
+  EXPECT_LT(encode.maxRssKb - tinyEncode.maxRssKb, kMostGrowthKb)
+      << "peak " << encode.maxRssKb << " kB, a tiny file's "
+      << tinyEncode.maxRssKb << " kB";
+  ExpectZerosEncoded(Out("zeros.B64"), "zeros.bin", kSize);
+
+  const Result decode =
+      Run({"--batch", "--output-dir", back.string(), Out("zeros.B64")});
+  EXPECT_EQ(decode.status, 0);
+  EXPECT_EQ(decode.err, "");
+  EXPECT_LT(decode.maxRssKb - tinyDecode.maxRssKb, kMostGrowthKb)
+      << "peak " << decode.maxRssKb << " kB, a tiny file's "
+      << tinyDecode.maxRssKb << " kB";
+  fs::remove(Out("zeros.B64"));
+  ExpectZeros(back / "zeros.bin", kSize);
+}
+
+// A folder under top whose path is about length bytes long, each component
+// full of what a shell would read as quotes, variables and commands, and of
+// UTF-8.
+fs::path MakeOddDeepFolder(const fs::path& top, size_t length) {
+  const std::string component = "we're $HOME; `id` | (x) & <y> ü \"z\"";
+  fs::path path = top;
+  for (int i = 0; path.string().size() + component.size() + 4 < length; ++i) {
+    path /= component + std::to_string(i);
+  }
+  fs::create_directories(path);
+  return path;
+}
+
+// The program is handed paths of nearly 4000 bytes and names that a shell
+// would take apart; no shell ever sees them, so they are only names. The file
+// is encoded into such a folder and decoded back into another, and the same
+// file named twice is decoded twice, the second time beside the first.
+TEST_F(BatchProgramTest, LongPathsAndOddNamesAreOnlyNames) {
+  const fs::path in = MakeOddDeepFolder(dir_ / "work", 3900);
+  const fs::path out = MakeOddDeepFolder(dir_ / "out", 3900);
+  const fs::path back = MakeOddDeepFolder(dir_ / "back", 3900);
+  ASSERT_GT(in.string().size(), 3850u);
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes.push_back(static_cast<char>(i * 13));
+  const fs::path input = in / "Ünï $x;`y`.bin";
+  WriteFile(input, bytes);
+
+  Result run = Run({"--batch", "--output-dir", out.string(), input.string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const fs::path encoded = out / "Ünï $x;`y`.B64";
+  EXPECT_EQ(
+      ReadFile(encoded),
+      "Mime-Version: 1.0\r\n"
+      "Content-Type: application/octet-stream; name=\"Ünï $x;`y`.bin\"\r\n"
+      "Content-Transfer-Encoding: Base64\r\n"
+      "Content-Disposition: attachment; filename=\"Ünï $x;`y`.bin\"\r\n"
+      "\r\n" +
+          Base64Lines(bytes, 72, "\r\n"));
+
+  run = Run({"--batch", "--output-dir", back.string(), encoded.string(),
+             encoded.string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(back)) {
+    names.insert(entry.path().filename().string());
+  }
+  // The header's name cut to 8.3, its blank made '-'.
+  EXPECT_EQ(names, (std::set<std::string>{"Ünï-$x.bin", "Ünï-$x-1.bin"}));
+  EXPECT_EQ(ReadFile(back / "Ünï-$x.bin"), bytes);
+  EXPECT_EQ(ReadFile(back / "Ünï-$x-1.bin"), bytes);
+  EXPECT_EQ(ReadFile(input), bytes);
 }
 
 }  // namespace

@@ -82,18 +82,7 @@ class DiskFullTest : public test::PelkorTest {
     app.autoDecode = 1;
     CopyText(app.decodeOutputDir, kPathCapacity, outputDir.c_str());
     app.decodeOutputDirEmpty = 0;
-    CopyText(app.fileName, kPathCapacity, path.c_str());
-    app.sessionDone = 0;
-    app.inputOpen = 0;
-    app.badCharSeen = 0;
-    app.progressPos = 0;
-    for (int passes = 0; app.sessionDone == 0 && passes < 100; ++passes) {
-      DecodeNext();
-    }
-    EXPECT_EQ(app.sessionDone, 1);
-    EXPECT_EQ(app.decodeBusy, 0);
-    EXPECT_FALSE(app.decodeInput.isOpen);
-    EXPECT_FALSE(app.decodeOutput.isOpen);
+    test::RunDecodeSession(path, 100);
   }
 
   std::vector<std::string> Messages() const {

@@ -13,6 +13,8 @@
 #include <iterator>
 #include <random>
 
+#include "decode/decode_session.h"
+#include "platform/text.h"
 #include "shell/app_state.h"
 
 namespace test {
@@ -77,6 +79,51 @@ std::string RandomBytes(size_t n, uint32_t seed) {
   std::string bytes(n, '\0');
   for (char& byte : bytes) byte = static_cast<char>(generator() & 0xFF);
   return bytes;
+}
+
+int RunDecodeSession(const std::string& path, int maxPasses) {
+  CopyText(app.fileName, kPathCapacity, path.c_str());
+  app.progressStep = 0;
+  app.progressCount = 0;
+  app.progressPos = 0;
+  app.sessionDone = 0;
+  app.inputOpen = 0;
+  app.badCharSeen = 0;
+  int passes = 0;
+  while (app.sessionDone == 0 && passes < maxPasses) {
+    DecodeNext();
+    ++passes;
+  }
+  EXPECT_EQ(app.sessionDone, 1);
+  EXPECT_EQ(app.decodeBusy, 0);
+  EXPECT_EQ(app.inputOpen, 0);
+  EXPECT_FALSE(app.decodeInput.isOpen);
+  EXPECT_FALSE(app.decodeOutput.isOpen);
+  return passes;
+}
+
+std::string Base64Text(const std::string& bytes, size_t lineLength,
+                       const std::string& lineEnd) {
+  static const char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string body;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t group = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) {
+      group |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    }
+    if (i + 2 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 2]);
+    body += kAlphabet[(group >> 18) & 63];
+    body += kAlphabet[(group >> 12) & 63];
+    body += i + 1 < bytes.size() ? kAlphabet[(group >> 6) & 63] : '=';
+    body += i + 2 < bytes.size() ? kAlphabet[group & 63] : '=';
+  }
+  if (lineLength == 0) return body;
+  std::string lines;
+  for (size_t i = 0; i < body.size(); i += lineLength) {
+    lines += body.substr(i, lineLength) + lineEnd;
+  }
+  return lines;
 }
 
 int CountOpenDescriptors() {

@@ -38,6 +38,18 @@ std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 // n bytes from a fixed pseudo-random sequence chosen by seed.
 std::string RandomBytes(size_t n, uint32_t seed);
+// bytes in Base64 with '=' padding, in lines of lineLength characters each
+// followed by lineEnd (the last line may be shorter); lineLength 0 gives one
+// line without any line end.
+std::string Base64Text(const std::string& bytes, size_t lineLength,
+                       const std::string& lineEnd);
+
+// Runs a decode session on path to its end as the shell runs one: path in
+// fileName, the session fields cleared (progress, sessionDone, inputOpen,
+// badCharSeen), then DecodeNext until sessionDone is set, at most maxPasses
+// calls, so that a session that loops fails instead of hanging. Expects the
+// session ended with decodeBusy 0 and no stream open. Returns the calls made.
+int RunDecodeSession(const std::string& path, int maxPasses);
 
 // The number of file descriptors the process holds now (the entries of
 // /proc/self/fd, less the one used to list them).
