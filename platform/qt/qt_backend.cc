@@ -62,6 +62,8 @@ void QtBackend::DestroyAllNative() {
 }
 
 void QtBackend::PollInput() {
+  if (--pollsUntilClockRead_ > 0) return;
+  pollsUntilClockRead_ = kPollsPerClockRead;
   if (PumpNowMs() - lastEventRunMs_ < kEventPollIntervalMs) return;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   lastEventRunMs_ = PumpNowMs();

@@ -18,6 +18,10 @@ class QApplication;
 // again: often enough for a live window, rarely enough that the codec loops,
 // which poll every 100 units, hardly notice it.
 inline constexpr int64_t kEventPollIntervalMs = 10;
+// PollInput reads the clock once in this many calls: a session polls every
+// 100 bytes, so 16 calls are a few microseconds of work, far below the
+// interval, while the clock read itself was a twentieth of a decode.
+inline constexpr int kPollsPerClockRead = 16;
 
 class QtBackend : public Backend {
  public:
@@ -63,7 +67,8 @@ class QtBackend : public Backend {
 
  private:
   std::unique_ptr<QApplication> application_;
-  int64_t lastEventRunMs_ = 0;  // coarse monotonic time of the last run
+  int64_t lastEventRunMs_ = 0;   // coarse monotonic time of the last run
+  int pollsUntilClockRead_ = 0;  // PollInput calls before the next read
   QPointer<QTextBrowser> help_;
 };
 
