@@ -20,28 +20,7 @@ constexpr char kCrLf[] = "\r\n";
 
 // Base64 of bytes in lines of 76, each ended by CR LF (as mail programs do).
 std::string Base64Lines(const std::string& bytes) {
-  static const char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string text;
-  size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const uint32_t v = (uint8_t(bytes[i]) << 16) |
-                       (uint8_t(bytes[i + 1]) << 8) | uint8_t(bytes[i + 2]);
-    for (int s = 18; s >= 0; s -= 6) text += kAlphabet[(v >> s) & 63];
-  }
-  if (i < bytes.size()) {
-    uint32_t v = uint8_t(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) v |= uint8_t(bytes[i + 1]) << 8;
-    text += kAlphabet[(v >> 18) & 63];
-    text += kAlphabet[(v >> 12) & 63];
-    text += i + 1 < bytes.size() ? kAlphabet[(v >> 6) & 63] : '=';
-    text += '=';
-  }
-  std::string lines;
-  for (size_t at = 0; at < text.size(); at += 76) {
-    lines += text.substr(at, 76) + kCrLf;
-  }
-  return lines;
+  return test::Base64Text(bytes, 76, kCrLf);
 }
 
 // A MIME part header naming the attachment, then the body.

@@ -24,6 +24,7 @@
 #include "platform/windows_api.h"
 #include "shell/app_state.h"
 #include "shell/win_main.h"
+#include "tests/test_support.h"
 
 class ShellTest : public testing::Test {
  protected:
@@ -81,21 +82,7 @@ class ShellTest : public testing::Test {
 
   // bytes in Base64, without line breaks.
   static std::string Base64(const std::string& bytes) {
-    static const char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-      uint32_t group = static_cast<unsigned char>(bytes[i]) << 16;
-      if (i + 1 < bytes.size())
-        group |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-      if (i + 2 < bytes.size())
-        group |= static_cast<unsigned char>(bytes[i + 2]);
-      out += kAlphabet[(group >> 18) & 63];
-      out += kAlphabet[(group >> 12) & 63];
-      out += i + 1 < bytes.size() ? kAlphabet[(group >> 6) & 63] : '=';
-      out += i + 2 < bytes.size() ? kAlphabet[group & 63] : '=';
-    }
-    return out;
+    return test::Base64Text(bytes, 0, "");
   }
 
   // An encoded text as the encoder writes it: the MIME header naming name,

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -32,29 +34,6 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string Base64Lines(const std::string& bytes, size_t lineLength,
-                        const char* lineEnd) {
-  static const char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string body;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    uint32_t group = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) {
-      group |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    }
-    if (i + 2 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 2]);
-    body += kAlphabet[(group >> 18) & 63];
-    body += kAlphabet[(group >> 12) & 63];
-    body += i + 1 < bytes.size() ? kAlphabet[(group >> 6) & 63] : '=';
-    body += i + 2 < bytes.size() ? kAlphabet[group & 63] : '=';
-  }
-  std::string lines;
-  for (size_t i = 0; i < body.size(); i += lineLength) {
-    lines += body.substr(i, lineLength) + lineEnd;
-  }
-  return lines;
-}
-
 // A multipart mail whose attachments are named by names, holding bodies.
 std::string Mail(const std::vector<std::string>& names,
                  const std::vector<std::string>& bodies) {
@@ -66,7 +45,7 @@ std::string Mail(const std::vector<std::string>& names,
             names[i] +
             "\"\r\nContent-Transfer-Encoding: base64\r\n"
             "Content-Disposition: attachment; filename=\"" +
-            names[i] + "\"\r\n\r\n" + Base64Lines(bodies[i], 76, "\r\n");
+            names[i] + "\"\r\n\r\n" + test::Base64Text(bodies[i], 76, "\r\n");
   }
   return mail + "--XX--\r\n";
 }
@@ -158,7 +137,7 @@ TEST_F(BatchProgramTest, EncodesAFileByteForByte) {
             "Content-Transfer-Encoding: Base64\r\n"
             "Content-Disposition: attachment; filename=\"photo.jpg\"\r\n"
             "\r\n" +
-                Base64Lines(bytes, 72, "\r\n"));
+                test::Base64Text(bytes, 72, "\r\n"));
   EXPECT_FALSE(fs::exists(dir_ / "config")) << "no setting is written";
 }
 
@@ -474,7 +453,7 @@ TEST_F(BatchProgramTest, LongPathsAndOddNamesAreOnlyNames) {
       "Content-Transfer-Encoding: Base64\r\n"
       "Content-Disposition: attachment; filename=\"Ünï $x;`y`.bin\"\r\n"
       "\r\n" +
-          Base64Lines(bytes, 72, "\r\n"));
+          test::Base64Text(bytes, 72, "\r\n"));
 
   run = Run({"--batch", "--output-dir", back.string(), encoded.string(),
              encoded.string()});

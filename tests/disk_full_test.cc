@@ -24,25 +24,6 @@ constexpr char kSmallDisk[] = "size=64k";
 constexpr size_t kSmallFile = 1000;
 constexpr size_t kBigFile = 200 * 1000;
 
-std::string Base64Lines(const std::string& bytes) {
-  static const char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string text;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    uint32_t group = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) {
-      group |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    }
-    if (i + 2 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 2]);
-    text += kAlphabet[(group >> 18) & 63];
-    text += kAlphabet[(group >> 12) & 63];
-    text += i + 1 < bytes.size() ? kAlphabet[(group >> 6) & 63] : '=';
-    text += i + 2 < bytes.size() ? kAlphabet[group & 63] : '=';
-    if (text.size() % 78 == 76) text += "\r\n";
-  }
-  return text + "\r\n";
-}
-
 // A multipart mail with one attachment per (name, bytes).
 std::string Mail(
     const std::vector<std::pair<std::string, std::string>>& parts) {
@@ -53,7 +34,7 @@ std::string Mail(
     mail += "--b\r\nContent-Type: application/octet-stream; name=\"" + name +
             "\"\r\nContent-Transfer-Encoding: base64\r\n"
             "Content-Disposition: attachment; filename=\"" +
-            name + "\"\r\n\r\n" + Base64Lines(bytes);
+            name + "\"\r\n\r\n" + test::Base64Text(bytes, 76, "\r\n");
   }
   return mail + "--b--\r\n";
 }
