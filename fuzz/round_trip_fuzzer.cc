@@ -15,6 +15,7 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/text.h"
 #include "shell/app_state.h"
+#include "shell/file_sessions.h"
 
 namespace {
 
@@ -93,13 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   app.autoDecode = 1;
   CopyText(app.decodeOutputDir, kPathCapacity, out.c_str());
   app.decodeOutputDirEmpty = 0;
+  ResetSessionFields();
   CopyText(app.fileName, kPathCapacity, encoded.c_str());
-  app.progressStep = 0;
-  app.progressCount = 0;
-  app.progressPos = 0;
-  app.sessionDone = 0;
-  app.inputOpen = 0;
-  app.badCharSeen = 0;
   int passes = 0;
   while (app.sessionDone == 0) {
     DecodeNext();
