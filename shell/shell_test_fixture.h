@@ -89,14 +89,7 @@ class ShellTest : public testing::Test {
   // an empty line, then bytes in Base64 lines of 72, CR LF line ends.
   static std::string EncodedText(const std::string& name,
                                  const std::string& bytes) {
-    std::string text =
-        "Mime-Version: 1.0\r\n"
-        "Content-Type: application/octet-stream; name=\"" +
-        name +
-        "\"\r\n"
-        "Content-Transfer-Encoding: Base64\r\n"
-        "Content-Disposition: attachment; filename=\"" +
-        name + "\"\r\n\r\n";
+    std::string text = test::EncodedHeader(name);
     const std::string body = Base64(bytes);
     for (size_t i = 0; i < body.size(); i += 72) {
       text += body.substr(i, 72) + "\r\n";

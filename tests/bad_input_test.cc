@@ -84,16 +84,6 @@ class BadInputTest : public test::PelkorTest {
   std::string out_;
 };
 
-std::string Header(const std::string& name) {
-  return "Mime-Version: 1.0\r\n"
-         "Content-Type: application/octet-stream; name=\"" +
-         name +
-         "\"\r\n"
-         "Content-Transfer-Encoding: Base64\r\n"
-         "Content-Disposition: attachment; filename=\"" +
-         name + "\"\r\n\r\n";
-}
-
 TEST_F(BadInputTest, DirectoryIsRefusedByBothSessions) {
   ExpectBothRefuse(dir_.path());
   EXPECT_TRUE(IsDirectory(dir_.path().c_str()));
@@ -106,7 +96,8 @@ TEST_F(BadInputTest, FifoWithNoWriterEndsAtOnceAndIsNeverRemoved) {
   // Read: no writer is end of input at once, so the encoder writes an empty
   // file's encoding and the decoder finds no data.
   EXPECT_EQ(Encode(fifo, out_ + "/pipe.B64"), 1);
-  EXPECT_EQ(test::ReadFile(out_ + "/pipe.B64"), Header("pipe.txt") + "\r\n");
+  EXPECT_EQ(test::ReadFile(out_ + "/pipe.B64"),
+            test::EncodedHeader("pipe.txt") + "\r\n");
   Decode(fifo);
   EXPECT_EQ(Messages(),
             std::vector<std::string>{"No Data to Decode / " + fifo});
@@ -176,7 +167,7 @@ TEST_F(BadInputTest, ZeroBytesEncodeAndComeBackAsZeroBytes) {
   test::WriteFile(input, "");
   ASSERT_EQ(Encode(input, dir_.File("empty.B64")), 1);
   EXPECT_EQ(test::ReadFile(dir_.File("empty.B64")),
-            Header("empty.dat") + "\r\n");
+            test::EncodedHeader("empty.dat") + "\r\n");
   Decode(dir_.File("empty.B64"));
   EXPECT_TRUE(Messages().empty());
   EXPECT_EQ(OutputNames(), std::vector<std::string>{"empty.dat"});

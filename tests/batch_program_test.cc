@@ -330,14 +330,7 @@ void ExpectZerosEncoded(const fs::path& path, const std::string& name,
   const uint64_t fullLines = characters / 72;
   const uint64_t lastLine = characters % 72;
   ASSERT_NE(lastLine, 0u);
-  const std::string header =
-      "Mime-Version: 1.0\r\n"
-      "Content-Type: application/octet-stream; name=\"" +
-      name +
-      "\"\r\n"
-      "Content-Transfer-Encoding: Base64\r\n"
-      "Content-Disposition: attachment; filename=\"" +
-      name + "\"\r\n\r\n";
+  const std::string header = test::EncodedHeader(name);
   const std::string line = std::string(72, 'A') + "\r\n";
   const std::string last = std::string(lastLine - 1, 'A') + "=\r\n";
   EXPECT_EQ(fs::file_size(path),

@@ -102,6 +102,16 @@ int RunDecodeSession(const std::string& path, int maxPasses) {
   return passes;
 }
 
+std::string EncodedHeader(const std::string& name) {
+  return "Mime-Version: 1.0\r\n"
+         "Content-Type: application/octet-stream; name=\"" +
+         name +
+         "\"\r\n"
+         "Content-Transfer-Encoding: Base64\r\n"
+         "Content-Disposition: attachment; filename=\"" +
+         name + "\"\r\n\r\n";
+}
+
 std::string Base64Text(const std::string& bytes, size_t lineLength,
                        const std::string& lineEnd) {
   static const char kAlphabet[] =

@@ -43,6 +43,9 @@ std::string RandomBytes(size_t n, uint32_t seed);
 // line without any line end.
 std::string Base64Text(const std::string& bytes, size_t lineLength,
                        const std::string& lineEnd);
+// The header the encoder writes for a file named name of no known type
+// (application/octet-stream) and the empty line after it, CR LF line ends.
+std::string EncodedHeader(const std::string& name);
 
 // Runs a decode session on path to its end as the shell runs one: path in
 // fileName, the session fields cleared (progress, sessionDone, inputOpen,
