@@ -1,4 +1,4 @@
-// The decoder on real mail written by other programs (../shared/mail-samples):
+// The decoder on real mail written by other programs (tests/data/mail):
 // each message is decoded with Auto Decode into a fresh folder, and every file
 // we write is compared with the parts that Python's email package decodes from
 // the same message (tests/mail_reference.py). Where we rightly differ, the
@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kSamplesDir[] = PELKOR_SHARED_DIR "/mail-samples";
+constexpr char kSamplesDir[] = PELKOR_MAIL_DIR;
 constexpr char kReferenceScript[] =
     PELKOR_SOURCE_DIR "/tests/mail_reference.py";
 constexpr char kNoData[] = "No Data to Decode";
@@ -292,9 +292,7 @@ class MailSampleTest : public test::PelkorTest,
  protected:
   void SetUp() override {
     test::PelkorTest::SetUp();
-    if (!fs::is_directory(kSamplesDir)) {
-      GTEST_SKIP() << "no sample mail at " << kSamplesDir;
-    }
+    ASSERT_TRUE(fs::is_directory(kSamplesDir)) << kSamplesDir;
     if (std::system("python3 -c '' >/dev/null 2>&1") != 0) {
       GTEST_SKIP() << "python3 is not on PATH: no reference decoder to "
                       "compare with";
@@ -457,11 +455,10 @@ INSTANTIATE_TEST_SUITE_P(RealMail, MailSampleTest,
 
 // A sample added to the folder without a row would go untested.
 TEST(MailSamplesTable, HasOneRowPerSample) {
-  if (!fs::is_directory(kSamplesDir)) {
-    GTEST_SKIP() << "no sample mail at " << kSamplesDir;
-  }
+  ASSERT_TRUE(fs::is_directory(kSamplesDir)) << kSamplesDir;
   std::set<std::string> files = Listing(kSamplesDir);
-  files.erase("SOURCES.md");
+  for (const char* notMail : {"SOURCES.md", ".gitattributes", ".editorconfig"})
+    files.erase(notMail);
   std::set<std::string> rows;
   for (const Sample& sample : Samples()) {
     EXPECT_TRUE(rows.insert(sample.file).second) << "two rows: " << sample.file;

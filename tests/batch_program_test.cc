@@ -286,10 +286,8 @@ TEST_F(BatchProgramTest, BundledSampleDecodesIntoItsTwoFiles) {
 // email package as an independent decoder. The names follow the decoder's
 // 8.3 rule, so greenball.png is saved as greenbal.png.
 TEST_F(BatchProgramTest, RealMailSampleDecodesLikeAnIndependentDecoder) {
-  const std::string sample = std::string(PELKOR_SHARED_DIR) +
-                             "/mail-samples/mail-mime-parser__m0011.txt";
-  if (!fs::exists(sample))
-    GTEST_SKIP() << "no shared mail samples at " << sample;
+  const std::string sample =
+      std::string(PELKOR_MAIL_DIR) + "/mail-mime-parser__m0011.txt";
   if (std::system("python3 -c 'import email' 2>/dev/null") != 0) {
     GTEST_SKIP() << "python3 is needed as the independent decoder";
   }
