@@ -11,8 +11,8 @@
 
 #include "codec/alphabet.h"
 #include "codec/progress.h"
-#include "platform/stream.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
+#include "util/stream.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/stream.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "tests/test_support.h"
+#include "util/stream.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "codec/alphabet.h"
 #include "codec/progress.h"
-#include "platform/stream.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
+#include "util/stream.h"
 
 const uint16_t bitMasks[9] = {0, 1, 3, 7, 15, 31, 63, 127, 255};
 

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "decode/scan_line.h"
-#include "platform/stream.h"
-#include "platform/text.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
+#include "util/stream.h"
+#include "util/text.h"
 
 namespace {
 

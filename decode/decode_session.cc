@@ -8,13 +8,13 @@
 #include "decode/content_sniff.h"
 #include "decode/name_scan.h"
 #include "decode/scan_line.h"
-#include "platform/file_services.h"
 #include "platform/filter_list.h"
-#include "platform/stream.h"
-#include "platform/text.h"
 #include "platform/windows_api.h"
 #include "resources/string_table.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
+#include "util/file_services.h"
+#include "util/stream.h"
+#include "util/text.h"
 
 namespace {
 

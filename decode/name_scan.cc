@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "decode/scan_line.h"
-#include "platform/text.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
+#include "util/text.h"
 
 namespace {
 

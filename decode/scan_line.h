@@ -6,8 +6,8 @@
 
 #include <string_view>
 
-#include "platform/stream.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
+#include "util/stream.h"
 
 // A scan line buffer: 79 characters and the terminating NUL.
 inline constexpr int kScanLineCapacity = 80;

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/stream.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "tests/test_support.h"
+#include "util/stream.h"
 
 namespace {
 

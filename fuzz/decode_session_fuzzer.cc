@@ -13,8 +13,8 @@
 
 #include "decode/decode_session.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/text.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
+#include "util/text.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/text.h"
 #include "platform/window_record.h"
 #include "resources/icons.h"
 #include "resources/menu_resource.h"
 #include "resources/string_table.h"
+#include "util/text.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "platform/backend.h"
 #include "platform/message_queue.h"
 #include "platform/resources.h"
-#include "platform/text.h"
 #include "platform/window_record.h"
 #include "platform/windows_api.h"
+#include "util/text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #define PELKOR_RESOURCES_RESOURCE_NAME_H_
 
 // 1 when name and wanted are equal ignoring the case of A..Z, else 0; 0 when
-// wanted is nullptr. (platform/text.h has the same fold, but the platform
+// wanted is nullptr. (util/text.h has the same fold, but the platform
 // library links against this one, not the other way round.)
 // REQUIRES: name is not nullptr.
 int ResourceNameMatches(const char* name, const char* wanted);

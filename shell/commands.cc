@@ -1,16 +1,16 @@
 // The menu commands of the main window.
 #include "shell/commands.h"
 
-#include "platform/file_services.h"
 #include "platform/filter_list.h"
 #include "resources/menu_resource.h"
 #include "resources/string_table.h"
 #include "shell/about_box.h"
-#include "shell/app_state.h"
 #include "shell/dir_dialog.h"
 #include "shell/file_sessions.h"
 #include "shell/main_window.h"
 #include "shell/settings.h"
+#include "state/app_state.h"
+#include "util/file_services.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "platform/text.h"
 #include "resources/dialog_templates.h"
-#include "shell/app_state.h"
 #include "shell/settings.h"
+#include "state/app_state.h"
+#include "util/text.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 
 #include "decode/decode_session.h"
 #include "encode/encode_file.h"
-#include "platform/text.h"
 #include "platform/windows_api.h"
 #include "resources/string_table.h"
-#include "shell/app_state.h"
 #include "shell/shell_paths.h"
+#include "state/app_state.h"
+#include "util/text.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "platform/text.h"
 #include "resources/menu_resource.h"
-#include "shell/app_state.h"
 #include "shell/commands.h"
 #include "shell/file_sessions.h"
 #include "shell/shell_paths.h"
+#include "state/app_state.h"
+#include "util/text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "shell/settings.h"
 
 #include "platform/windows_api.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 namespace {
 

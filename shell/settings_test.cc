@@ -12,9 +12,9 @@
 #include <string>
 
 #include "resources/menu_resource.h"
-#include "shell/app_state.h"
 #include "shell/file_sessions.h"
 #include "shell/shell_test_fixture.h"
+#include "state/app_state.h"
 #include "tests/test_support.h"
 
 namespace {

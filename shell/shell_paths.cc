@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "platform/text.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
+#include "util/text.h"
 
 namespace {
 

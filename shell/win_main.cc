@@ -2,12 +2,12 @@
 #include "shell/win_main.h"
 
 #include "encode/encode_file.h"
-#include "platform/text.h"
-#include "shell/app_state.h"
 #include "shell/file_sessions.h"
 #include "shell/main_window.h"
 #include "shell/settings.h"
 #include "shell/shell_paths.h"
+#include "state/app_state.h"
+#include "util/text.h"
 
 namespace {
 

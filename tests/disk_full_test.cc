@@ -13,9 +13,9 @@
 
 #include "decode/decode_session.h"
 #include "encode/encode_file.h"
-#include "platform/text.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "tests/test_support.h"
+#include "util/text.h"
 
 namespace {
 

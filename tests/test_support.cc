@@ -14,8 +14,8 @@
 #include <random>
 
 #include "decode/decode_session.h"
-#include "platform/text.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
+#include "util/text.h"
 
 namespace test {
 

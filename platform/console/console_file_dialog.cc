@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/file_services.h"
-#include "platform/text.h"
+#include "util/file_services.h"
+#include "util/text.h"
 
 namespace {
 

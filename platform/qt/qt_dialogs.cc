@@ -15,8 +15,8 @@
 
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_window.h"
-#include "platform/text.h"
 #include "resources/icons.h"
+#include "util/text.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Bounded text helpers: every copy into or append to a fixed text buffer goes
 // through these, so a buffer is never overrun and a cut is never silent.
 // ASCII case folding lives here too.
-#ifndef PELKOR_PLATFORM_TEXT_H_
-#define PELKOR_PLATFORM_TEXT_H_
+#ifndef PELKOR_UTIL_TEXT_H_
+#define PELKOR_UTIL_TEXT_H_
 
 #include <cstddef>
 
@@ -30,4 +30,4 @@ int EndsWithIgnoreCaseAscii(const char* text, const char* suffix);
 // past its end).
 int TextLength(const char* text, int capacity);
 
-#endif  // PELKOR_PLATFORM_TEXT_H_
+#endif  // PELKOR_UTIL_TEXT_H_

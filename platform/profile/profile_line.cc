@@ -1,5 +1,5 @@
 // The lines of a private settings (INI) file: bounded reading and syntax.
-#include "platform/profile_line.h"
+#include "platform/profile/profile_line.h"
 
 #include <sys/stat.h>
 

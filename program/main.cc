@@ -7,10 +7,10 @@
 #include "platform/backend.h"
 #include "platform/console/console_backend.h"
 #include "platform/desktop_backend.h"
-#include "platform/file_services.h"
 #include "platform/windows_api.h"
-#include "shell/app_state.h"
 #include "shell/batch.h"
+#include "state/app_state.h"
+#include "util/file_services.h"
 
 namespace {
 

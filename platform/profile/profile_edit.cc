@@ -1,10 +1,10 @@
 // One change to a private settings (INI) file, made while it is copied.
-#include "platform/profile_edit.h"
+#include "platform/profile/profile_edit.h"
 
 #include <cstring>
 
-#include "platform/profile_line.h"
-#include "platform/text.h"
+#include "platform/profile/profile_line.h"
+#include "util/text.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Bounded text helpers.
-#include "platform/text.h"
+#include "util/text.h"
 
 #include <cstring>
 

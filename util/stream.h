@@ -1,8 +1,8 @@
 // Stream: a buffered byte stream over a file, read or written a byte or a line
 // at a time. It holds one fixed buffer, never more, whatever the file's size,
 // and keeps the end of input and any read or write error as flags.
-#ifndef PELKOR_PLATFORM_STREAM_H_
-#define PELKOR_PLATFORM_STREAM_H_
+#ifndef PELKOR_UTIL_STREAM_H_
+#define PELKOR_UTIL_STREAM_H_
 
 #include <cstdint>
 
@@ -61,4 +61,4 @@ int64_t StreamTell(const Stream* stream);
 // StreamTell; clears eof. Returns 1, or 0 on failure. REQUIRES: reading.
 int StreamSeek(Stream* stream, int64_t position);
 
-#endif  // PELKOR_PLATFORM_STREAM_H_
+#endif  // PELKOR_UTIL_STREAM_H_

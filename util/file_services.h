@@ -1,7 +1,7 @@
 // File services beyond plain streams: sizes by name, the current directory,
 // path splitting on '/', and the checks the sessions make before they write.
-#ifndef PELKOR_PLATFORM_FILE_SERVICES_H_
-#define PELKOR_PLATFORM_FILE_SERVICES_H_
+#ifndef PELKOR_UTIL_FILE_SERVICES_H_
+#define PELKOR_UTIL_FILE_SERVICES_H_
 
 #include <cstdint>
 
@@ -25,4 +25,4 @@ int IsDirectory(const char* path);
 // directory). Returns 1 when it removed it.
 int RemoveIfRegularFile(const char* path);
 
-#endif  // PELKOR_PLATFORM_FILE_SERVICES_H_
+#endif  // PELKOR_UTIL_FILE_SERVICES_H_

@@ -1,5 +1,5 @@
 // Stream: buffered byte streams over POSIX file descriptors.
-#include "platform/stream.h"
+#include "util/stream.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

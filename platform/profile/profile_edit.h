@@ -1,13 +1,13 @@
 // One change to a private settings (INI) file, made while the file is copied
 // a line at a time: a first pass finds where the change goes, a second copies
 // every other byte through and makes it.
-#ifndef PELKOR_PLATFORM_PROFILE_EDIT_H_
-#define PELKOR_PLATFORM_PROFILE_EDIT_H_
+#ifndef PELKOR_PLATFORM_PROFILE_PROFILE_EDIT_H_
+#define PELKOR_PLATFORM_PROFILE_PROFILE_EDIT_H_
 
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/stream.h"
+#include "util/stream.h"
 
 // The change WritePrivateProfileString asks for.
 struct ProfileEdit {
@@ -46,4 +46,4 @@ int ProfileEditChanges(const ProfileEdit& edit, const ProfileEditPlan& plan);
 int CopyProfileWithEdit(Stream* source, const ProfileEdit& edit,
                         const ProfileEditPlan& plan, FILE* out);
 
-#endif  // PELKOR_PLATFORM_PROFILE_EDIT_H_
+#endif  // PELKOR_PLATFORM_PROFILE_PROFILE_EDIT_H_

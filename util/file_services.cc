@@ -1,12 +1,12 @@
 // File services on Linux.
-#include "platform/file_services.h"
+#include "util/file_services.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 
-#include "platform/text.h"
+#include "util/text.h"
 
 int64_t FileSizeByName(const char* path) {
   struct stat info;

@@ -1,14 +1,14 @@
 // AppState: the one record of the program's state, alive for the whole run and
 // zero or empty at load. Every procedure of the codec, the sessions and the
 // shell works on the single instance `app`.
-#ifndef PELKOR_SHELL_APP_STATE_H_
-#define PELKOR_SHELL_APP_STATE_H_
+#ifndef PELKOR_STATE_APP_STATE_H_
+#define PELKOR_STATE_APP_STATE_H_
 
 #include <cstdint>
 
-#include "platform/stream.h"
-#include "platform/text.h"
 #include "platform/windows_api.h"
+#include "util/stream.h"
+#include "util/text.h"
 
 // The code of a sniffed attachment type. The same number is the 1-based index
 // of the save dialog's preselected file type (string 7).
@@ -107,4 +107,4 @@ extern AppState app;
 // case from here).
 void ResetAppState();
 
-#endif  // PELKOR_SHELL_APP_STATE_H_
+#endif  // PELKOR_STATE_APP_STATE_H_

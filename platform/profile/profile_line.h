@@ -1,12 +1,12 @@
 // The lines of a private settings (INI) file: reading them one at a time in
 // a bounded buffer, and their syntax (section header, key line, comment or
 // blank, and where a name and a value lie). The reads and the write share it.
-#ifndef PELKOR_PLATFORM_PROFILE_LINE_H_
-#define PELKOR_PLATFORM_PROFILE_LINE_H_
+#ifndef PELKOR_PLATFORM_PROFILE_PROFILE_LINE_H_
+#define PELKOR_PLATFORM_PROFILE_PROFILE_LINE_H_
 
 #include <cstdio>
 
-#include "platform/stream.h"
+#include "util/stream.h"
 
 // The most bytes of one line that are parsed, its line end and a NUL
 // included. A longer line is "overlong": a write copies it through as it is,
@@ -67,4 +67,4 @@ int ReadProfileLine(Stream* stream, char* line, int* length,
 // line ended with a line feed, 0 when it ended at the end of the input.
 int PassRestOfLine(Stream* stream, char* line, int length, FILE* copyTo);
 
-#endif  // PELKOR_PLATFORM_PROFILE_LINE_H_
+#endif  // PELKOR_PLATFORM_PROFILE_PROFILE_LINE_H_

@@ -2,7 +2,7 @@
 // stream it a line at a time, and its write, which copies it a line at a time
 // into a new file beside it and renames that over the old one, so a reader
 // sees the old file or the new one, never a mix.
-#include "platform/profile.h"
+#include "platform/profile/profile.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -16,11 +16,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/profile_edit.h"
-#include "platform/profile_line.h"
-#include "platform/stream.h"
-#include "platform/text.h"
+#include "platform/profile/profile_edit.h"
+#include "platform/profile/profile_line.h"
 #include "platform/windows_api.h"
+#include "util/stream.h"
+#include "util/text.h"
 
 static_assert(kMaxPath >= PATH_MAX, "realpath needs PATH_MAX bytes");
 
