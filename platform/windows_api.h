@@ -173,6 +173,8 @@ inline constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 inline constexpr DWORD SS_LEFT = 0x0000;
 inline constexpr DWORD SS_CENTER = 0x0001;
 inline constexpr DWORD SS_ICON = 0x0003;
+// The bits of a static control's style that give its kind (SS_LEFT, ...).
+inline constexpr DWORD SS_TYPEMASK = 0x001F;
 inline constexpr DWORD BS_PUSHBUTTON = 0x0000;
 inline constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
 

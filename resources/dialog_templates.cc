@@ -4,7 +4,7 @@
 
 #include <iterator>
 
-#include "resources/resource_name.h"
+#include "util/text.h"
 
 namespace {
 
@@ -56,8 +56,9 @@ constexpr DialogTemplate kTemplates[] = {
 }  // namespace
 
 const DialogTemplate* FindDialogTemplate(const char* name) {
+  if (name == nullptr) return nullptr;
   for (const DialogTemplate& dialog : kTemplates) {
-    if (ResourceNameMatches(dialog.name, name)) return &dialog;
+    if (EqualsIgnoreCaseAscii(dialog.name, name)) return &dialog;
   }
   return nullptr;
 }
