@@ -1,4 +1,4 @@
-// File services on Linux.
+// File services on Linux, through the file seam.
 #include "util/file_services.h"
 
 #include <sys/stat.h>
@@ -6,11 +6,12 @@
 
 #include <cstring>
 
+#include "util/file_system.h"
 #include "util/text.h"
 
 int64_t FileSizeByName(const char* path) {
   struct stat info;
-  if (stat(path, &info) != 0) return -1;
+  if (Files().stat(path, &info) != 0) return -1;
   return static_cast<int64_t>(info.st_size);
 }
 
@@ -39,17 +40,19 @@ int SplitPath(const char* path, char* dir, int dirCapacity, char* base,
 int SameFile(const char* a, const char* b) {
   struct stat first;
   struct stat second;
-  if (stat(a, &first) != 0 || stat(b, &second) != 0) return 0;
+  if (Files().stat(a, &first) != 0 || Files().stat(b, &second) != 0) {
+    return 0;
+  }
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 int IsDirectory(const char* path) {
   struct stat info;
-  return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+  return Files().stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 int RemoveIfRegularFile(const char* path) {
   struct stat info;
-  if (lstat(path, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
-  return unlink(path) == 0;
+  if (Files().lstat(path, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+  return Files().unlink(path) == 0;
 }

@@ -1,12 +1,13 @@
-// Stream: buffered byte streams over POSIX file descriptors.
+// Stream: buffered byte streams over file descriptors, through the file seam.
 #include "util/stream.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "util/file_system.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ namespace {
 int OpenNonBlocking(const char* path, int flags) {
   int fd;
   do {
-    fd = open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    fd = Files().open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
   const int current = fcntl(fd, F_GETFL);
@@ -31,13 +32,17 @@ int StreamOpen(Stream* stream, const char* path, const char* mode) {
       OpenNonBlocking(path, write ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY);
   if (fd < 0) return 0;
   struct stat info;
-  if (!write && (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
-    close(fd);
+  if (!write && (Files().fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
+    Files().close(fd);
     return 0;
   }
+  return StreamOpenDescriptor(stream, fd, mode);
+}
+
+int StreamOpenDescriptor(Stream* stream, int fd, const char* mode) {
   stream->fd = fd;
   stream->isOpen = 1;
-  stream->writing = write ? 1 : 0;
+  stream->writing = mode[0] == 'w' ? 1 : 0;
   stream->eof = 0;
   stream->error = 0;
   stream->bufferPos = 0;
@@ -49,7 +54,7 @@ int StreamOpen(Stream* stream, const char* path, const char* mode) {
 int StreamClose(Stream* stream) {
   if (!stream->isOpen) return 1;
   if (stream->writing) StreamFlush(stream);
-  if (close(stream->fd) != 0 && errno != EINTR) stream->error = 1;
+  if (Files().close(stream->fd) != 0 && errno != EINTR) stream->error = 1;
   stream->isOpen = 0;
   stream->head = 0;
   stream->tail = 0;
@@ -63,7 +68,7 @@ int StreamFill(Stream* stream) {
   stream->tail = 0;
   ssize_t got;
   do {
-    got = read(stream->fd, stream->buffer, kStreamBufferSize);
+    got = Files().read(stream->fd, stream->buffer, kStreamBufferSize);
   } while (got < 0 && errno == EINTR);
   if (got <= 0) {
     if (got < 0) stream->error = 1;
@@ -79,7 +84,7 @@ void StreamFlush(Stream* stream) {
   int32_t done = 0;
   while (done < stream->head) {
     const ssize_t put =
-        write(stream->fd, stream->buffer + done, stream->head - done);
+        Files().write(stream->fd, stream->buffer + done, stream->head - done);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       stream->error = 1;
@@ -93,6 +98,10 @@ void StreamFlush(Stream* stream) {
 
 void StreamPutText(Stream* stream, const char* text) {
   for (; *text != '\0'; ++text) StreamPutByte(stream, *text);
+}
+
+void StreamPutBytes(Stream* stream, const char* bytes, int count) {
+  for (int i = 0; i < count; ++i) StreamPutByte(stream, bytes[i]);
 }
 
 int StreamReadLine(Stream* stream, char* line, int capacity) {
@@ -119,7 +128,7 @@ int StreamSeek(Stream* stream, int64_t position) {
     stream->head = static_cast<int32_t>(position - stream->bufferPos);
     return 1;
   }
-  if (lseek(stream->fd, position, SEEK_SET) < 0) return 0;
+  if (Files().seek(stream->fd, position, SEEK_SET) < 0) return 0;
   stream->bufferPos = position;
   stream->head = 0;
   stream->tail = 0;

@@ -1,6 +1,7 @@
 // Stream: a buffered byte stream over a file, read or written a byte or a line
-// at a time. It holds one fixed buffer, never more, whatever the file's size,
-// and keeps the end of input and any read or write error as flags.
+// at a time, through the file seam (util/file_system.h). It holds one fixed
+// buffer, never more, whatever the file's size, and keeps the end of input and
+// any read or write error as flags.
 #ifndef PELKOR_UTIL_STREAM_H_
 #define PELKOR_UTIL_STREAM_H_
 
@@ -26,6 +27,10 @@ struct Stream {
 // binary). Returns 1, or 0 when it cannot be opened: a directory is refused
 // for reading, and a FIFO never blocks the open. REQUIRES: stream closed.
 int StreamOpen(Stream* stream, const char* path, const char* mode);
+// Takes fd, already open, as a stream that reads ("rb") or writes ("wb")
+// from the descriptor's position on; StreamClose closes it. Returns 1.
+// REQUIRES: stream closed.
+int StreamOpenDescriptor(Stream* stream, int fd, const char* mode);
 // Flushes and closes. Returns 1 when no read, write or close of this stream
 // failed, else 0. Closing a closed stream returns 1.
 int StreamClose(Stream* stream);
@@ -50,6 +55,8 @@ inline void StreamPutByte(Stream* stream, int byte) {
 
 // Writes the characters of a NUL-ended text.
 void StreamPutText(Stream* stream, const char* text);
+// Writes count bytes, NUL bytes included.
+void StreamPutBytes(Stream* stream, const char* bytes, int count);
 // Reads a line of at most capacity - 1 bytes, up to and including the line
 // feed, into line and NUL-ends it. Returns the number of bytes read, 0 when
 // the input was at its end (line then empty). A NUL byte in the line is

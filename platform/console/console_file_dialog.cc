@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "util/file_services.h"
+#include "util/file_system.h"
 #include "util/text.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 // writing through it would reach another file.
 bool NameInUse(const char* path) {
   struct stat info;
-  return lstat(path, &info) == 0;
+  return Files().lstat(path, &info) == 0;
 }
 
 bool ParentDirectoryExists(const char* path) {

@@ -1,7 +1,8 @@
 // The private settings (INI) file on Linux: where it lives, its reads, which
 // stream it a line at a time, and its write, which copies it a line at a time
 // into a new file beside it and renames that over the old one, so a reader
-// sees the old file or the new one, never a mix.
+// sees the old file or the new one, never a mix. Every file operation goes
+// through the file seam.
 #include "platform/profile/profile.h"
 
 #include <fcntl.h>
@@ -12,13 +13,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/profile/profile_edit.h"
 #include "platform/profile/profile_line.h"
 #include "platform/windows_api.h"
+#include "util/file_system.h"
 #include "util/stream.h"
 #include "util/text.h"
 
@@ -117,12 +118,12 @@ int MakeFoldersFor(const char* path) {
     if (*at != '/' && *at != '\0') continue;
     const char ended = *at;
     *at = '\0';
-    if (mkdir(folder, kFolderMode) != 0 && errno != EEXIST) return 0;
+    if (Files().mkdir(folder, kFolderMode) != 0 && errno != EEXIST) return 0;
     *at = ended;
     if (ended == '\0') break;
   }
   struct stat info;
-  return stat(folder, &info) == 0 && S_ISDIR(info.st_mode);
+  return Files().stat(folder, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // The file a write replaces: path itself, or the file a symlink at path
@@ -133,11 +134,12 @@ int ResolveWriteTarget(const char* path, char* target, int* exists,
                        mode_t* mode) {
   struct stat info;
   *exists = 0;
-  if (lstat(path, &info) != 0) {
+  if (Files().lstat(path, &info) != 0) {
     return errno == ENOENT && CopyText(target, kMaxPath, path);
   }
   if (S_ISLNK(info.st_mode)) {
-    if (realpath(path, target) == nullptr || stat(target, &info) != 0) {
+    if (Files().realPath(path, target) == nullptr ||
+        Files().stat(target, &info) != 0) {
       return 0;
     }
   } else if (!CopyText(target, kMaxPath, path)) {
@@ -161,10 +163,10 @@ void SyncFolderOf(const char* path) {
                            static_cast<int>(slash - path))) {
     return;
   }
-  const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = Files().open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return;
-  fsync(fd);
-  close(fd);
+  Files().fsync(fd);
+  Files().close(fd);
 }
 
 // Writes the changed copy of target (source: the open original, or nullptr)
@@ -178,22 +180,19 @@ int ReplaceSettingsFile(const char* target, Stream* source, int exists,
       !AppendText(temp, kMaxPath, kTempSuffix)) {
     return 0;
   }
-  const int fd = mkostemp(temp, O_CLOEXEC);
+  const int fd = Files().makeTemp(temp, O_CLOEXEC);
   if (fd < 0) return 0;
-  FILE* out = fdopen(fd, "wb");
-  if (out == nullptr) {
-    close(fd);
-    unlink(temp);
-    return 0;
-  }
-  int ok = CopyProfileWithEdit(source, edit, plan, out);
-  ok = ok && std::fflush(out) == 0 && !std::ferror(out);
-  ok = ok && (!exists || fchmod(fd, mode) == 0);
-  ok = ok && fsync(fd) == 0;
-  ok = (std::fclose(out) == 0) && ok;
-  ok = ok && rename(temp, target) == 0;
+  Stream out;
+  StreamOpenDescriptor(&out, fd, "wb");
+  int ok = CopyProfileWithEdit(source, edit, plan, &out);
+  StreamFlush(&out);
+  ok = ok && out.error == 0;
+  ok = ok && (!exists || Files().fchmod(fd, mode) == 0);
+  ok = ok && Files().fsync(fd) == 0;
+  ok = StreamClose(&out) && ok;
+  ok = ok && Files().rename(temp, target) == 0;
   if (!ok) {
-    unlink(temp);
+    Files().unlink(temp);
     return 0;
   }
   SyncFolderOf(target);

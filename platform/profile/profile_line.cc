@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "util/file_system.h"
+
 namespace {
 
 // CR counts as a blank too, so that a stray CR (a file cut after its last
@@ -38,7 +40,7 @@ int PieceEndsLine(const char* piece, int length) {
 int OpenSettingsFile(Stream* stream, const char* path) {
   if (!StreamOpen(stream, path, "rb")) return 0;
   struct stat info;
-  if (fstat(stream->fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (Files().fstat(stream->fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     StreamClose(stream);
     return 0;
   }
@@ -53,14 +55,12 @@ int ReadProfileLine(Stream* stream, char* line, int* length,
   return 1;
 }
 
-int PassRestOfLine(Stream* stream, char* line, int length, FILE* copyTo) {
+int PassRestOfLine(Stream* stream, char* line, int length, Stream* copyTo) {
   while (!PieceEndsLine(line, length)) {
     const int more = StreamReadLine(stream, line, kProfileLineCapacity);
     if (more == 0) return 0;
     length = more;
-    if (copyTo != nullptr) {
-      std::fwrite(line, 1, static_cast<size_t>(length), copyTo);
-    }
+    if (copyTo != nullptr) StreamPutBytes(copyTo, line, length);
   }
   return line[length - 1] == '\n';
 }

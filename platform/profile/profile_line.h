@@ -4,8 +4,6 @@
 #ifndef PELKOR_PLATFORM_PROFILE_PROFILE_LINE_H_
 #define PELKOR_PLATFORM_PROFILE_PROFILE_LINE_H_
 
-#include <cstdio>
-
 #include "util/stream.h"
 
 // The most bytes of one line that are parsed, its line end and a NUL
@@ -65,6 +63,6 @@ int ReadProfileLine(Stream* stream, char* line, int* length,
 // line, overwriting line, and writes each further piece to copyTo unless it
 // is nullptr. Does nothing for a line that was read whole. Returns 1 when the
 // line ended with a line feed, 0 when it ended at the end of the input.
-int PassRestOfLine(Stream* stream, char* line, int length, FILE* copyTo);
+int PassRestOfLine(Stream* stream, char* line, int length, Stream* copyTo);
 
 #endif  // PELKOR_PLATFORM_PROFILE_PROFILE_LINE_H_
