@@ -178,12 +178,6 @@ TmpfsMount::~TmpfsMount() {
   if (!path_.empty()) rmdir(path_.c_str());
 }
 
-bool TmpfsMount::MakeReadOnly() {
-  return mounted_ &&
-         mount(nullptr, path_.c_str(), nullptr,
-               MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
-}
-
 void PelkorTest::SetUp() {
   ResetAppState();
   fake_ = &fake::InstallFakeBackend();
