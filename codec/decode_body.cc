@@ -16,12 +16,10 @@
 
 namespace {
 
-constexpr int kEndOfInput = -1;
 constexpr int kLowSevenBits = 0x7F;
 // The printable range of the low seven bits; the rest is skipped.
 constexpr int kFirstPrintable = 0x20;
 constexpr int kLastPrintable = 0x7E;
-constexpr int16_t kBitsPerChar = 6;
 constexpr int kCharsPerQuad = 4;
 constexpr int32_t kBytesPerQuad = 3;
 constexpr int kByteValues = 256;

@@ -15,10 +15,6 @@ const uint16_t bitMasks[9] = {0, 1, 3, 7, 15, 31, 63, 127, 255};
 
 namespace {
 
-// StreamGetByte's end of input (also given for a read error).
-constexpr int kEndOfInput = -1;
-// Bits that one group of the encoded text carries.
-constexpr int16_t kBitsPerChar = 6;
 // Characters per group of 3 input bytes; padding completes the last group.
 constexpr int16_t kCharsPerGroup = 4;
 constexpr uint32_t kBytesPerGroup = 3;

@@ -4,6 +4,7 @@
 #include "decode/decode_session.h"
 
 #include "codec/decode_body.h"
+#include "codec/progress.h"
 #include "decode/body_start.h"
 #include "decode/content_sniff.h"
 #include "decode/name_scan.h"
@@ -13,17 +14,12 @@
 #include "resources/string_table.h"
 #include "state/app_state.h"
 #include "util/file_services.h"
+#include "util/paths.h"
 #include "util/stream.h"
 #include "util/text.h"
 
 namespace {
 
-// Input bytes per progress step: the bar has 302 steps over the input, of
-// which it shows 296.
-constexpr int64_t kProgressDivisor = 302;
-constexpr int32_t kProgressFull = 296;
-constexpr int kMessageCapacity = 128;
-constexpr int kFilterCapacity = 256;
 constexpr DWORD kSaveFlags =
     OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;  // 0x0806
 
@@ -44,7 +40,7 @@ void EndSession() {
 }
 
 void RestoreTitle() {
-  CopyText(app.windowTitle, kWindowTitleCapacity, "Pelkor");
+  CopyText(app.windowTitle, kWindowTitleCapacity, kMainWindowTitle);
   SetWindowText(app.mainWindow, app.windowTitle);
 }
 
@@ -132,7 +128,7 @@ void DecodeNext() {
       app.sessionDone = 1;
       return;
     }
-    app.progressStep = static_cast<uint32_t>(size / kProgressDivisor);
+    app.progressStep = static_cast<uint32_t>(size / kProgressSteps);
     app.inputOpen = 1;
     app.decodeBusy = 1;
   }

@@ -13,6 +13,7 @@
 #include "resources/string_table.h"
 #include "state/app_state.h"
 #include "util/file_services.h"
+#include "util/paths.h"
 #include "util/stream.h"
 #include "util/text.h"
 
@@ -23,7 +24,6 @@ constexpr char kCantOpenOutput[] = "Can't Open Output File";
 constexpr char kCantReadInput[] = "Can't Read Input File";
 constexpr char kCantWriteOutput[] = "Can't Write Output File";
 constexpr char kErrorCaption[] = "Error";
-constexpr char kIdleTitle[] = "Pelkor";
 constexpr char kBusyTitlePrefix[] = "encoding ";
 
 constexpr char kMimeVersionLine[] = "Mime-Version: 1.0";
@@ -34,8 +34,6 @@ constexpr char kDispositionPrefix[] =
     "Content-Disposition: attachment; filename=";
 constexpr char kQuote = '"';
 
-// The filter text of string 3 (three pairs of description and pattern).
-constexpr int kFilterCapacity = 256;
 constexpr int kDispositionLineCapacity =
     static_cast<int>(sizeof kDispositionPrefix) - 1 + kQuotedNameCapacity;
 
@@ -87,7 +85,7 @@ int BuildHeaderTexts(char* name, const char* extension, char* title,
 void DiscardOutput(const char* outputPath) { RemoveIfRegularFile(outputPath); }
 
 void RestoreIdleTitle() {
-  SetTitle(kIdleTitle);
+  SetTitle(kMainWindowTitle);
   InvalidateRect(app.mainWindow, nullptr, TRUE);
 }
 

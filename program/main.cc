@@ -8,6 +8,7 @@
 #include "platform/console/console_backend.h"
 #include "platform/desktop_backend.h"
 #include "platform/windows_api.h"
+#include "resources/version.h"
 #include "shell/batch.h"
 #include "state/app_state.h"
 #include "util/file_services.h"
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr int kExitUsage = 2;
-constexpr const char* kVersionText = "Pelkor Version 1.6";
 constexpr const char* kUsageText =
     "usage: pelkor [FILE]\n"
     "       pelkor --batch [--decode | --encode] [--force] [--output-dir DIR] "

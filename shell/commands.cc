@@ -14,6 +14,9 @@
 
 namespace {
 
+// Size of an open dialog's file-title buffer.
+constexpr int kFileTitleCapacity = 256;
+
 // Shows the open dialog over filter in initialDir with flags. Returns 1 with
 // the chosen full path in path (kPathCapacity bytes), or 0 when cancelled.
 int AskForInputFile(HWND hwnd, const char* filter, const char* initialDir,

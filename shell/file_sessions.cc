@@ -9,12 +9,6 @@
 #include "state/app_state.h"
 #include "util/text.h"
 
-namespace {
-
-constexpr int kMessageCapacity = 128;
-
-}  // namespace
-
 int SessionRunning() { return app.decodeBusy != 0 || app.encodeBusy != 0; }
 
 void ResetSessionFields() {

@@ -37,32 +37,6 @@ TEST(IsEncodedFileNameTest, ExtensionOfTheLastComponentDecides) {
   }
 }
 
-TEST(DirectoryOfPathTest, UpToAndIncludingTheLastSlash) {
-  struct Case {
-    const char* path;
-    const char* dir;
-  };
-  const Case kCases[] = {
-      {"/x.b64", "/"},          {"/a/b/note.txt", "/a/b/"},
-      {"/a/b/", "/a/b/"},       {"note.txt", ""},
-      {"sub/note.txt", "sub/"}, {"C:\\MAIL\\LETTER.TXT", ""},  // no '/' at all
-  };
-  for (const Case& c : kCases) {
-    char dir[kPathCapacity] = "junk";
-    EXPECT_EQ(DirectoryOfPath(c.path, dir, kPathCapacity), 1) << c.path;
-    EXPECT_STREQ(dir, c.dir) << "path: " << c.path;
-  }
-}
-
-TEST(DirectoryOfPathTest, TooSmallABufferGivesNothingRatherThanACut) {
-  char dir[6] = "junk";
-  EXPECT_EQ(DirectoryOfPath("/a/b/c/d.txt", dir, sizeof dir), 0);
-  EXPECT_STREQ(dir, "");
-  EXPECT_EQ(DirectoryOfPath("/ab/c/d.txt", dir, sizeof dir), 0);  // one over
-  EXPECT_EQ(DirectoryOfPath("/a/b/d.txt", dir, sizeof dir), 1);
-  EXPECT_STREQ(dir, "/a/b/");
-}
-
 TEST(RememberDirectoryTest, LongestPathsFitTheDirectoryBuffers) {
   // A path of the longest size Linux hands out leaves its whole directory.
   std::string path(kPathCapacity - 1, 'd');

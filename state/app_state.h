@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "platform/windows_api.h"
+#include "state/shared_numbers.h"
 #include "util/stream.h"
-#include "util/text.h"
 
 // The code of a sniffed attachment type. The same number is the 1-based index
 // of the save dialog's preselected file type (string 7).
@@ -29,13 +29,6 @@ enum ContentKind : int16_t {
   KindMisc =
       13,  // AVI, and MOV, WRI, MID, HLP, which have no entry of their own
 };
-
-// Text buffer sizes, NUL included.
-inline constexpr int kPathCapacity = kMaxPath;        // any Linux path
-inline constexpr int kWindowTitleCapacity = 288;      // "encoding " + a name
-inline constexpr int kContentTypeLineCapacity = 320;  // header line + a name
-inline constexpr int kQuotedNameCapacity = 260;       // '"' name '"'
-inline constexpr int kScanNameCapacity = 16;          // 8 + '.' + 3, NUL
 
 struct AppState {
   // --- Shell (start-up, settings, main window) ---

@@ -23,20 +23,6 @@ int GetCurrentDir(char* dir, int capacity) {
   return 1;
 }
 
-int SplitPath(const char* path, char* dir, int dirCapacity, char* base,
-              int baseCapacity, char* ext, int extCapacity) {
-  const char* slash = std::strrchr(path, '/');
-  const char* name = slash ? slash + 1 : path;
-  const char* dot = std::strrchr(name, '.');
-  const int nameLength = static_cast<int>(std::strlen(name));
-  const int baseLength = dot ? static_cast<int>(dot - name) : nameLength;
-  int fitted =
-      CopyTextPart(dir, dirCapacity, path, static_cast<int>(name - path));
-  fitted &= CopyTextPart(base, baseCapacity, name, baseLength);
-  fitted &= CopyText(ext, extCapacity, dot ? dot : "");
-  return fitted;
-}
-
 int SameFile(const char* a, const char* b) {
   struct stat first;
   struct stat second;

@@ -1,5 +1,5 @@
 // File services beyond plain streams: sizes by name, the current directory,
-// path splitting on '/', and the checks the sessions make before they write.
+// and the checks the sessions make before they write.
 #ifndef PELKOR_UTIL_FILE_SERVICES_H_
 #define PELKOR_UTIL_FILE_SERVICES_H_
 
@@ -10,12 +10,6 @@ int64_t FileSizeByName(const char* path);
 // Puts the current working directory, a full path without a trailing '/',
 // into dir. Returns 1, or 0 (dir empty) when it is unknown or does not fit.
 int GetCurrentDir(char* dir, int capacity);
-// Splits path into its directory (everything up to and including the last
-// '/', empty when there is none), base name and extension (from the last '.'
-// after the last '/', the dot included; empty when there is none). Returns 1
-// when every part fitted its buffer, else 0.
-int SplitPath(const char* path, char* dir, int dirCapacity, char* base,
-              int baseCapacity, char* ext, int extCapacity);
 // 1 when both paths name one existing file (the same device and inode, so
 // also through another path or a link).
 int SameFile(const char* a, const char* b);

@@ -62,7 +62,7 @@ int StreamClose(Stream* stream) {
 }
 
 int StreamFill(Stream* stream) {
-  if (!stream->isOpen || stream->writing) return -1;
+  if (!stream->isOpen || stream->writing) return kEndOfInput;
   stream->bufferPos += stream->tail;
   stream->head = 0;
   stream->tail = 0;
@@ -73,7 +73,7 @@ int StreamFill(Stream* stream) {
   if (got <= 0) {
     if (got < 0) stream->error = 1;
     stream->eof = 1;
-    return -1;
+    return kEndOfInput;
   }
   stream->tail = static_cast<int32_t>(got);
   stream->head = 1;

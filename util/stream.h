@@ -8,6 +8,8 @@
 #include <cstdint>
 
 inline constexpr int kStreamBufferSize = 64 * 1024;
+// What a read of one byte gives at the end of the input or on a read error.
+inline constexpr int kEndOfInput = -1;
 
 // A zeroed Stream is closed. Fields are read by the inline accessors below and
 // by the codec's block paths; only stream.cc changes them otherwise.
@@ -34,14 +36,16 @@ int StreamOpenDescriptor(Stream* stream, int fd, const char* mode);
 // Flushes and closes. Returns 1 when no read, write or close of this stream
 // failed, else 0. Closing a closed stream returns 1.
 int StreamClose(Stream* stream);
-// Refills the read buffer and returns the next byte, or -1 at the end of the
+// Refills the read buffer and returns the next byte, or kEndOfInput at the
+// end of the
 // input or on a read error (eof or error set). Called by StreamGetByte.
 int StreamFill(Stream* stream);
 // Writes the waiting bytes; sets error when that fails (the bytes are then
 // dropped). Called by StreamPutByte when the buffer is full.
 void StreamFlush(Stream* stream);
 
-// The next byte 0..255, or -1 at the end of the input or on a read error.
+// The next byte 0..255, or kEndOfInput at the end of the input or on a read
+// error.
 inline int StreamGetByte(Stream* stream) {
   if (stream->head < stream->tail) return stream->buffer[stream->head++];
   return StreamFill(stream);

@@ -3,12 +3,6 @@
 
 #include <cstring>
 
-namespace {
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
-
-}  // namespace
-
 int CopyText(char* dest, int capacity, const char* source) {
   dest[0] = '\0';
   return AppendText(dest, capacity, source);

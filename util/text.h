@@ -20,6 +20,10 @@ int CopyTextPart(char* dest, int capacity, const char* source, int count);
 int AppendText(char* dest, int capacity, const char* source);
 // Appends one character; 1 when it fitted.
 int AppendChar(char* dest, int capacity, char c);
+// c with A..Z folded to a..z; every other byte as it is.
+inline char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
 // Folds A..Z to a..z in place; every other byte is left as it is.
 void FoldLowerAscii(char* text);
 // 1 when a and b are equal ignoring the case of A..Z.

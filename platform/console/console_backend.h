@@ -8,10 +8,6 @@
 
 #include "platform/backend.h"
 
-// The client size reported for the main window at its fixed size.
-inline constexpr int kConsoleClientWidth = 299;
-inline constexpr int kConsoleClientHeight = 52;
-
 class ConsoleBackend : public Backend {
  public:
   // Where the lines go (standard error unless a test says otherwise).

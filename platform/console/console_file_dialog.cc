@@ -8,6 +8,7 @@
 
 #include "util/file_services.h"
 #include "util/file_system.h"
+#include "util/paths.h"
 #include "util/text.h"
 
 namespace {
@@ -20,14 +21,8 @@ bool NameInUse(const char* path) {
 }
 
 bool ParentDirectoryExists(const char* path) {
-  char dir[kMaxPath];
-  const char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) return true;
-  if (slash == path) return true;  // the root
-  if (!CopyTextPart(dir, kMaxPath, path, static_cast<int>(slash - path))) {
-    return false;
-  }
-  return IsDirectory(dir) != 0;
+  char folder[kMaxPath];
+  return FolderOfPath(path, folder, kMaxPath) && IsDirectory(folder) != 0;
 }
 
 // The proposal as a full path.

@@ -20,6 +20,7 @@
 #include "platform/profile/profile_line.h"
 #include "platform/windows_api.h"
 #include "util/file_system.h"
+#include "util/paths.h"
 #include "util/stream.h"
 #include "util/text.h"
 
@@ -108,12 +109,8 @@ constexpr char kTempSuffix[] = ".XXXXXX";
 // Returns 1 when its folder exists afterwards.
 int MakeFoldersFor(const char* path) {
   char folder[kMaxPath];
-  const char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) return 1;
-  if (!CopyTextPart(folder, kMaxPath, path, static_cast<int>(slash - path))) {
-    return 0;
-  }
-  if (folder[0] == '\0') return 1;  // the root
+  if (!FolderOfPath(path, folder, kMaxPath)) return 0;
+  if (std::strcmp(folder, ".") == 0 || std::strcmp(folder, "/") == 0) return 1;
   for (char* at = folder + 1;; ++at) {
     if (*at != '/' && *at != '\0') continue;
     const char ended = *at;
@@ -154,15 +151,7 @@ int ResolveWriteTarget(const char* path, char* target, int* exists,
 // Makes the rename itself survive a crash; a failure here loses nothing.
 void SyncFolderOf(const char* path) {
   char folder[kMaxPath];
-  const char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) {
-    CopyText(folder, kMaxPath, ".");
-  } else if (slash == path) {
-    CopyText(folder, kMaxPath, "/");
-  } else if (!CopyTextPart(folder, kMaxPath, path,
-                           static_cast<int>(slash - path))) {
-    return;
-  }
+  if (!FolderOfPath(path, folder, kMaxPath)) return;
   const int fd = Files().open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return;
   Files().fsync(fd);

@@ -6,14 +6,13 @@
 #include <cstring>
 
 #include "util/file_system.h"
+#include "util/text.h"
 
 namespace {
 
 // CR counts as a blank too, so that a stray CR (a file cut after its last
 // CR) never ends up in a name or a value.
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 
 TextSpan Trim(const char* start, int length) {
   while (length > 0 && IsBlank(*start)) {
