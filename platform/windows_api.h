@@ -43,7 +43,6 @@ using HMENU = HMENU__*;
 using HDC = HDC__*;
 using HGDIOBJ = HGDIOBJ__*;
 using HBRUSH = HGDIOBJ__*;
-using HPEN = HGDIOBJ__*;
 using HICON = HICON__*;
 using HCURSOR = HCURSOR__*;
 using HDROP = HDROP__*;
@@ -137,14 +136,11 @@ struct OPENFILENAME {
 // ---------------------------------------------------------------------------
 
 // Messages.
-inline constexpr UINT WM_NULL = 0x0000;
 inline constexpr UINT WM_CREATE = 0x0001;
 inline constexpr UINT WM_DESTROY = 0x0002;
-inline constexpr UINT WM_SETTEXT = 0x000C;
 inline constexpr UINT WM_PAINT = 0x000F;
 inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_QUIT = 0x0012;
-inline constexpr UINT WM_ERASEBKGND = 0x0014;
 inline constexpr UINT WM_INITDIALOG = 0x0110;
 inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT WM_INITMENU = 0x0116;
@@ -156,7 +152,6 @@ inline constexpr UINT PM_NOREMOVE = 0x0000;
 inline constexpr UINT PM_REMOVE = 0x0001;
 
 // Window styles.
-inline constexpr DWORD WS_OVERLAPPED = 0x00000000;
 inline constexpr DWORD WS_POPUP = 0x80000000;
 inline constexpr DWORD WS_CHILD = 0x40000000;
 inline constexpr DWORD WS_VISIBLE = 0x10000000;
@@ -184,7 +179,6 @@ inline constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;
 inline constexpr int SW_SHOWMINIMIZED = 2;
-inline constexpr int SW_SHOW = 5;
 
 // System colours (a class background may be one of these plus 1).
 inline constexpr int COLOR_WINDOW = 5;
@@ -205,7 +199,6 @@ inline constexpr int NULL_PEN = 8;
 inline constexpr UINT MF_BYCOMMAND = 0x0000;
 inline constexpr UINT MF_UNCHECKED = 0x0000;
 inline constexpr UINT MF_CHECKED = 0x0008;
-inline constexpr UINT MF_POPUP = 0x0010;
 
 // Message boxes and dialog results.
 inline constexpr UINT MB_OK = 0x0000;
@@ -287,9 +280,6 @@ BOOL IsWindow(HWND hwnd);
 // everything else returns 0.
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL SetWindowText(HWND hwnd, LPCSTR text);
-// Copies the title into text (at most maxCount - 1 characters); returns its
-// length.
-int GetWindowText(HWND hwnd, LPSTR text, int maxCount);
 // Marks the client area invalid (rect nullptr: all of it; a rectangle marks
 // all of it as well, the only case the program uses). With erase the next
 // BeginPaint fills it with the class background first. The paint itself comes

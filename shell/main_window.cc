@@ -12,6 +12,9 @@
 
 namespace {
 
+// The inset of the progress bar from the client area's edge, in pixels.
+constexpr int kBarInset = 2;
+
 void OnInitMenu(HWND hwnd, WPARAM wParam) {
   HMENU menu = GetMenu(hwnd);
   // The system menu, say, has no check marks of ours.

@@ -8,6 +8,8 @@
 namespace {
 
 constexpr unsigned kLargestOption = 0xFFFF;
+// A directory value is read with this buffer size: at most 164 characters.
+constexpr int kSettingReadLimit = 165;
 
 uint16_t ReadOption(const char* key) {
   const UINT value =

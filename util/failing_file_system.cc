@@ -47,9 +47,7 @@ struct FailingCalls {
 
   static ssize_t Read(int fd, void* buffer, size_t size) {
     if (active->Fails(FileCall::kRead, active->PathOf(fd))) return -1;
-    const ssize_t got = System().read(fd, buffer, size);
-    if (got > 0) active->bytesRead_ += got;
-    return got;
+    return System().read(fd, buffer, size);
   }
 
   static ssize_t Write(int fd, const void* buffer, size_t size) {

@@ -6,7 +6,6 @@
 #define PELKOR_UTIL_FAILING_FILE_SYSTEM_H_
 
 #include <array>
-#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -63,8 +62,6 @@ class FailingFileSystem {
   const std::vector<FileCallRecord>& Log() const { return log_; }
   // The descriptors it opened that are still open.
   int OpenDescriptors() const { return static_cast<int>(open_.size()); }
-  // The bytes its reads have returned.
-  int64_t BytesRead() const { return bytesRead_; }
 
  private:
   friend struct FailingCalls;  // the table of calls, in the .cc
@@ -85,7 +82,6 @@ class FailingFileSystem {
   std::vector<FileCallRecord> log_;
   std::map<int, std::string> open_;
   std::string onlyPaths_;
-  int64_t bytesRead_ = 0;
 };
 
 #endif  // PELKOR_UTIL_FAILING_FILE_SYSTEM_H_

@@ -28,6 +28,9 @@ static_assert(kMaxPath >= PATH_MAX, "realpath needs PATH_MAX bytes");
 
 namespace {
 
+// The folder of the program's settings files under the configuration home.
+constexpr char kSettingsFolderName[] = "pelkor";
+
 char settingsFolder[kMaxPath];  // "" : the configuration home
 
 // An environment variable holding an absolute path, else nullptr.

@@ -34,9 +34,6 @@
 #ifndef PELKOR_PLATFORM_PROFILE_PROFILE_H_
 #define PELKOR_PLATFORM_PROFILE_PROFILE_H_
 
-// The folder of the program's settings files under the configuration home.
-inline constexpr char kSettingsFolderName[] = "pelkor";
-
 // Puts the path of the settings file fileName into path. A bare name is
 // placed in the settings folder: the folder SetSettingsFolder set, else
 // $XDG_CONFIG_HOME/pelkor (an absolute $XDG_CONFIG_HOME only), else

@@ -37,10 +37,6 @@ struct ProfileLine {
   int endLength;    // bytes of the line end: 0 (none), 1 (LF) or 2 (CR LF)
 };
 
-// Parses one line of length bytes, its line end included. complete 0 means
-// the line went on past these bytes (overlong).
-void ParseProfileLine(const char* line, int length, int complete,
-                      ProfileLine* parsed);
 // 1 when span equals name, both trimmed of blanks, ignoring the case of A..Z;
 // 0 for the name of an overlong section line.
 int SpanMatchesName(TextSpan span, const char* name);
