@@ -87,6 +87,13 @@ if(PELKOR_BUILD_TESTS)
                    ${CMAKE_SOURCE_DIR}/resources/completion/pelkor.bash
                    ${CMAKE_SOURCE_DIR}/resources/completion/_pelkor
                    $<TARGET_FILE:pelkor>)
+  # Qt reads the PNG icons back and holds them against the window's XPM.
+  if(TARGET pelkor_qt_tests)
+    target_sources(pelkor_qt_tests PRIVATE platform/qt/qt_theme_icons_test.cc)
+    target_compile_definitions(pelkor_qt_tests PRIVATE
+                               PELKOR_THEME_ICON_DIR="${CMAKE_BINARY_DIR}/icons")
+    add_dependencies(pelkor_qt_tests pelkor_icons)
+  endif()
   add_test(NAME desktop_files_valid
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/desktop_files_test.sh
                    ${CMAKE_SOURCE_DIR}/resources/pelkor.desktop

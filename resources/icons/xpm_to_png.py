@@ -51,9 +51,8 @@ def coverage(out_index, scale, source_size):
     """The source indices that output pixel out_index covers, with the length
     of each overlap (in source pixels; exact fractions)."""
     start, end = out_index / scale, (out_index + 1) / scale
-    first = int(start)
     spans = []
-    i = first
+    i = int(start)
     while i < source_size and i < end:
         overlap = min(end, i + 1) - max(start, i)
         if overlap > 0:
@@ -82,12 +81,11 @@ def scale_icon(width, height, rows, size):
                     b += w * pb * pa
                     a += w * pa
                     area += w
-            alpha = a / area
             if a == 0:
                 line.append((0, 0, 0, 0))
             else:
                 line.append(tuple(round(c / a) for c in (r, g, b)) +
-                            (round(alpha),))
+                            (round(a / area),))
         out.append(line)
     return out
 
