@@ -67,13 +67,15 @@ expect() {  # expect "WANTED LINES" WORD...
 
 lines() { printf '%s\n' "$@" | LC_ALL=C sort; }
 
-# Every option the program prints in its usage.
-help_options=$("$pelkor" --help | grep -oE -- '--[a-z][a-z-]*' | LC_ALL=C sort -u)
+# Every option the program prints in its usage: long ones, and short ones
+# standing alone ("-q", never the "-1" of NAME-1.EXT).
+help_options=$("$pelkor" --help |
+  grep -oP -- '--[a-z][a-z-]*|(?<![\w-])-[A-Za-z](?![\w-])' | LC_ALL=C sort -u)
 if [[ -z $help_options ]]; then
   echo "FAIL: $pelkor --help prints no option" >&2
   exit 1
 fi
-expect "$help_options" pelkor --
+expect "$help_options" pelkor -
 expect "$(lines --batch)" pelkor --b
 
 # Once given, an option is not offered again; --decode and --encode exclude
@@ -103,7 +105,7 @@ expect "$(lines sub)" pelkor --batch --output-dir s
 expect "$(lines "my dir" sub)" pelkor --batch --output-dir = ""
 
 # zsh: a spec of _arguments for every option ('--name[...' or '--name=[...').
-zsh_options=$(grep -oE -- "--[a-z][a-z-]*=?\[" "$zsh_completion" |
+zsh_options=$(grep -oE -- "-(-[a-z][a-z-]*|[A-Za-z])=?\[" "$zsh_completion" |
   sed 's/=\?\[$//' | LC_ALL=C sort -u)
 if [[ $zsh_options != "$help_options" ]]; then
   echo "FAIL: the options of $zsh_completion differ from --help's" >&2

@@ -16,7 +16,9 @@ import shutil
 import subprocess
 import sys
 
-OPTION = re.compile(r"--[a-z][a-z-]*")
+# A long option, or a short one standing alone ("-q", never the "-1" of
+# NAME-1.EXT or the "-l" of one-line).
+OPTION = re.compile(r"--[a-z][a-z-]*|(?<![\w-])-[A-Za-z](?![\w-])")
 
 
 def help_options(program):
