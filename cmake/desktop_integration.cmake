@@ -16,8 +16,9 @@ if(PELKOR_MAN)
       "scdoc, or configure with -DPELKOR_MAN=OFF to build without the page")
   endif()
   set(PELKOR_MAN_PAGE ${CMAKE_BINARY_DIR}/pelkor.1.gz)
-  # scdoc reads standard input; sh gets the paths as arguments, unquoted by
-  # nothing. gzip -n: no name or time stamp in the file.
+  # scdoc reads standard input and writes standard output; the paths reach
+  # sh as its arguments, so no quoting of them can go wrong. gzip -n: no
+  # name or time stamp in the file.
   add_custom_command(
     OUTPUT ${PELKOR_MAN_PAGE}
     COMMAND sh -c "\"$0\" < \"$1\" > \"$2\"" ${PELKOR_SCDOC}
@@ -57,8 +58,21 @@ add_custom_target(pelkor_icons ALL DEPENDS ${PELKOR_ICON_FILES})
 # software centres for the screenshot.
 set(PELKOR_HOMEPAGE_URL "https://www.example.org/pelkor" CACHE STRING
     "Pelkor's home page, for the package and the AppStream metainfo")
-set(PELKOR_SCREENSHOT_URL "${PELKOR_HOMEPAGE_URL}/pelkor-decoding.png" CACHE
-    STRING "Where software centres fetch docs/pelkor-decoding.png from")
+set(PELKOR_SCREENSHOT_URL "" CACHE STRING
+    "Where software centres fetch docs/pelkor-decoding.png from (empty: beside the home page)")
+set(PELKOR_SCREENSHOT_IMAGE "${PELKOR_SCREENSHOT_URL}")
+if(NOT PELKOR_SCREENSHOT_IMAGE)
+  set(PELKOR_SCREENSHOT_IMAGE "${PELKOR_HOMEPAGE_URL}/pelkor-decoding.png")
+endif()
+# The screenshot's size, from its PNG header (width and height, 4 bytes each
+# from byte 16).
+set(PELKOR_SCREENSHOT ${CMAKE_SOURCE_DIR}/docs/pelkor-decoding.png)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PELKOR_SCREENSHOT})
+file(READ ${PELKOR_SCREENSHOT} PELKOR_SCREENSHOT_SIZE OFFSET 16 LIMIT 8 HEX)
+string(SUBSTRING "${PELKOR_SCREENSHOT_SIZE}" 0 8 PELKOR_SCREENSHOT_WIDTH)
+string(SUBSTRING "${PELKOR_SCREENSHOT_SIZE}" 8 8 PELKOR_SCREENSHOT_HEIGHT)
+math(EXPR PELKOR_SCREENSHOT_WIDTH "0x${PELKOR_SCREENSHOT_WIDTH}")
+math(EXPR PELKOR_SCREENSHOT_HEIGHT "0x${PELKOR_SCREENSHOT_HEIGHT}")
 set(PELKOR_APPSTREAM_ID org.example.pelkor)
 set(PELKOR_METAINFO ${CMAKE_BINARY_DIR}/${PELKOR_APPSTREAM_ID}.metainfo.xml)
 configure_file(resources/pelkor.metainfo.xml.in ${PELKOR_METAINFO} @ONLY)
