@@ -229,7 +229,8 @@ inline constexpr UINT kDragQueryCount = 0xFFFF;
 int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine,
             int showCommand);
 
-// The one instance handle of this program.
+// The one instance handle of this program, which carries its resources
+// (platform/resource_formats.h). Written by resources/.
 HINSTANCE GetProgramInstance();
 
 // --- Message queue --------------------------------------------------------
@@ -316,6 +317,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
 // --- Resources
 // ----------------------------------------------------------------
 
+// The resources are the instance's; a nullptr instance has none.
 // Copies string id of the string table into buffer (at most maxCount - 1
 // characters, NUL-ended). Returns the length copied, 0 when the string is
 // missing or maxCount is 0.
@@ -325,11 +327,12 @@ HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);
 
 // --- Dialogs -------------------------------------------------------------
 
-// Runs the modal dialog of the named template, owned by owner, with proc as
-// its dialog procedure; returns the value given to EndDialog, or -1 when the
-// template does not exist. Messages for other windows are still dispatched
-// meanwhile (a session paused under the dialog keeps painting). A WM_QUIT
-// that arrives ends the dialog with IDCANCEL and stays pending for the loop.
+// Runs the modal dialog of the instance's template of that name, owned by
+// owner, with proc as its dialog procedure; returns the value given to
+// EndDialog, or -1 when the template does not exist. Messages for other
+// windows are still dispatched meanwhile (a session paused under the dialog
+// keeps painting). A WM_QUIT that arrives ends the dialog with IDCANCEL and
+// stays pending for the loop.
 int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner,
               DLGPROC proc);
 DLGPROC MakeProcInstance(DLGPROC proc, HINSTANCE instance);
