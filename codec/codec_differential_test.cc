@@ -31,8 +31,8 @@ constexpr int kMostPasses = 400;
 
 // The state a body starts from.
 struct Start {
-  uint32_t progressStep;
-  uint32_t progressCount;
+  uint64_t progressStep;
+  uint64_t progressCount;
   int32_t progressPos;
   uint32_t bitBuffer;
   int16_t bitCount;
@@ -48,7 +48,7 @@ struct Outcome {
   std::vector<int64_t> afterPass;  // per pass: input and output position
   std::vector<int64_t> atPump;     // per pump: the state it saw
   int16_t sessionDone, badCharSeen, encodeEof, stopRequested;
-  uint32_t progressCount;
+  uint64_t progressCount;
   int32_t progressPos;
   int16_t lineCharCount, encodePumpCount, bitCount, bitsPrimed;
   uint32_t liveBits;
@@ -96,9 +96,10 @@ class CodecDifferentialTest : public test::PelkorTest {
     const size_t invalidations = fake_->invalidations.size();
     const size_t paints = fake_->paints.size();
     fake_->onPoll = [&](int count) {
-      for (int64_t seen : {StreamTell(input_stream), StreamTell(output_stream),
-                           int64_t{app.progressPos}, int64_t{app.progressCount},
-                           int64_t{app.bitCount}, int64_t{app.lineCharCount}}) {
+      for (int64_t seen :
+           {StreamTell(input_stream), StreamTell(output_stream),
+            int64_t{app.progressPos}, static_cast<int64_t>(app.progressCount),
+            int64_t{app.bitCount}, int64_t{app.lineCharCount}}) {
         o.atPump.push_back(seen);
       }
       if (count - polls == start.closeAtPump) {

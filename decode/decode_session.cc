@@ -4,6 +4,7 @@
 #include "decode/decode_session.h"
 
 #include "codec/decode_body.h"
+#include "codec/progress.h"
 #include "decode/body_start.h"
 #include "decode/content_sniff.h"
 #include "decode/name_scan.h"
@@ -18,10 +19,6 @@
 
 namespace {
 
-// Input bytes per progress step: the bar has 302 steps over the input, of
-// which it shows 296.
-constexpr int64_t kProgressDivisor = 302;
-constexpr int32_t kProgressFull = 296;
 constexpr int kMessageCapacity = 128;
 constexpr int kFilterCapacity = 256;
 constexpr DWORD kSaveFlags =
@@ -132,7 +129,7 @@ void DecodeNext() {
       app.sessionDone = 1;
       return;
     }
-    app.progressStep = static_cast<uint32_t>(size / kProgressDivisor);
+    app.progressStep = ProgressStepForSize(size);
     app.inputOpen = 1;
     app.decodeBusy = 1;
   }

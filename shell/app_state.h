@@ -62,9 +62,9 @@ struct AppState {
                           // session; it stops at its next pump
 
   // --- Progress model (codec, sessions, paint) ---
-  uint32_t progressStep;   // counted units per bar step: input size / 302;
-                           // 32 bits so large files keep the right pace
-  uint32_t progressCount;  // units counted since the last step
+  uint64_t progressStep;   // counted units per bar step: input size / 302;
+                           // 64 bits so files of any size keep the pace
+  uint64_t progressCount;  // units counted since the last step
   int32_t progressPos;     // bar width in pixels, 0..296 (296 is full)
 
   // --- Sessions ---
