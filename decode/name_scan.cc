@@ -34,33 +34,14 @@ char SafeNameChar(char c) {
   return c;
 }
 
-bool IsUtf8Continuation(char c) {
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// The bytes a UTF-8 lead byte says its character takes, 0 for any other.
-int Utf8Length(char c) {
-  const unsigned char byte = static_cast<unsigned char>(c);
-  if (byte >= 0xC2 && byte <= 0xDF) return 2;
-  if (byte >= 0xE0 && byte <= 0xEF) return 3;
-  if (byte >= 0xF0 && byte <= 0xF4) return 4;
-  return 0;
-}
-
 // A part cut at its count inside a UTF-8 character loses the bytes of that
 // character it kept: half a character is not valid UTF-8, shows as garbage,
 // and a file dialog that works in Unicode cannot give the name back as it
 // was proposed. Bytes that are not UTF-8 (Latin-1, say) are kept as they are.
 void DropCutCharacter(int partStart) {
   const int end = TextLength(app.scanName, kScanNameCapacity);
-  int lead = end - 1;
-  while (lead > partStart && end - lead < 4 &&
-         IsUtf8Continuation(app.scanName[lead])) {
-    --lead;
-  }
-  if (lead >= partStart && Utf8Length(app.scanName[lead]) > end - lead) {
-    app.scanName[lead] = '\0';
-  }
+  app.scanName[partStart + Utf8WholeLength(app.scanName + partStart,
+                                           end - partStart)] = '\0';
 }
 
 // Appends line[from..] up to count characters, stopping at '.' when asked,
