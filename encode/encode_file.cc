@@ -109,6 +109,12 @@ int16_t RunEncodeSession(const char* path) {
     ShowMessage(kCantOpenInput, inputPath);
     return 0;
   }
+  // /dev/zero or /dev/urandom would be encoded until the disk is full.
+  if (StreamIsDevice(&app.encodeInput)) {
+    StreamClose(&app.encodeInput);
+    ShowMessage(kCantOpenInput, inputPath);
+    return 0;
+  }
 
   char dir[kPathCapacity];
   char base[kPathCapacity];

@@ -23,6 +23,20 @@ int OpenNonBlocking(const char* path, int flags) {
   return fd;
 }
 
+// Moves the read position; the caller keeps the count of bytes read.
+int SeekTo(Stream* stream, int64_t position) {
+  if (position >= stream->bufferPos &&
+      position <= stream->bufferPos + stream->tail) {
+    stream->head = static_cast<int32_t>(position - stream->bufferPos);
+    return 1;
+  }
+  if (lseek(stream->fd, position, SEEK_SET) < 0) return 0;
+  stream->bufferPos = position;
+  stream->head = 0;
+  stream->tail = 0;
+  return 1;
+}
+
 }  // namespace
 
 int StreamOpen(Stream* stream, const char* path, const char* mode) {
@@ -43,16 +57,29 @@ int StreamOpen(Stream* stream, const char* path, const char* mode) {
   stream->bufferPos = 0;
   stream->head = 0;
   stream->tail = 0;
+  stream->readBefore = 0;
+  stream->runStart = 0;
   return 1;
+}
+
+int StreamIsDevice(const Stream* stream) {
+  struct stat info;
+  if (!stream->isOpen || fstat(stream->fd, &info) != 0) return 0;
+  if (!S_ISCHR(info.st_mode) && !S_ISBLK(info.st_mode)) return 0;
+  struct stat input;
+  return !(fstat(STDIN_FILENO, &input) == 0 && input.st_dev == info.st_dev &&
+           input.st_ino == info.st_ino && input.st_rdev == info.st_rdev);
 }
 
 int StreamClose(Stream* stream) {
   if (!stream->isOpen) return 1;
   if (stream->writing) StreamFlush(stream);
   if (close(stream->fd) != 0 && errno != EINTR) stream->error = 1;
+  stream->readBefore = StreamBytesRead(stream);
   stream->isOpen = 0;
   stream->head = 0;
   stream->tail = 0;
+  stream->runStart = StreamTell(stream);
   return stream->error ? 0 : 1;
 }
 
@@ -111,17 +138,16 @@ int64_t StreamTell(const Stream* stream) {
   return stream->bufferPos + stream->head;
 }
 
+int64_t StreamBytesRead(const Stream* stream) {
+  return stream->readBefore + StreamTell(stream) - stream->runStart;
+}
+
 int StreamSeek(Stream* stream, int64_t position) {
   if (!stream->isOpen || stream->writing) return 0;
   stream->eof = 0;
-  if (position >= stream->bufferPos &&
-      position <= stream->bufferPos + stream->tail) {
-    stream->head = static_cast<int32_t>(position - stream->bufferPos);
-    return 1;
-  }
-  if (lseek(stream->fd, position, SEEK_SET) < 0) return 0;
-  stream->bufferPos = position;
-  stream->head = 0;
-  stream->tail = 0;
-  return 1;
+  // The reads from here on are a new run; a failed seek keeps the position.
+  stream->readBefore = StreamBytesRead(stream);
+  const int done = SeekTo(stream, position);
+  stream->runStart = StreamTell(stream);
+  return done;
 }
