@@ -11,10 +11,14 @@
 
 namespace {
 
-// A piece that ReadScanLine ended at a lone CR is an empty line too.
+// A line of nothing but its end: LF, CR LF, or CR CR LF and the like (mail
+// saved twice over), or CR alone where CR ends the lines.
 bool IsEmptyLine(const char* line, int length) {
-  return (length == 1 && (line[0] == '\n' || line[0] == '\r')) ||
-         (length == 2 && line[0] == '\r' && line[1] == '\n');
+  if (!ScanLineEnded(line, length)) return false;
+  for (int i = 0; i < length - 1; ++i) {
+    if (line[i] != '\r') return false;
+  }
+  return true;
 }
 
 bool IsHeaderLine(const char* line, int length) {

@@ -130,6 +130,7 @@ void DecodeNext() {
       return;
     }
     app.progressStep = ProgressStepForSize(size);
+    DetectLineEnds();
     app.inputOpen = 1;
     app.decodeBusy = 1;
   }

@@ -255,8 +255,8 @@ TEST_F(DecodeSessionTest, BodyStartsAfterTheWholeHeader) {
 // Found by the fault tests: mail saved with CR alone between its lines was
 // read as one long line in pieces of 79, so the end of an attachment's
 // header was never seen; the body was taken to start in the middle of the
-// header text, and a damaged file was reported as saved. A lone CR now ends
-// a line as LF and CR LF do.
+// header text, and a damaged file was reported as saved. An input without
+// any LF in its first 64 KiB is read with CR as its line end.
 TEST_F(DecodeSessionTest, CrOnlyLineEndsDecodeEveryAttachmentWhole) {
   const std::string first = test::RandomBytes(3000, 21);
   const std::string second = test::RandomBytes(500, 22);
@@ -300,6 +300,39 @@ TEST_F(DecodeSessionTest, CrOnlyLineEndsDecodeEveryAttachmentWhole) {
     EXPECT_TRUE(test::ReadFile(out_ + "/report.pdf") == first) << c.ends;
     EXPECT_TRUE(test::ReadFile(out_ + "/b.dat") == second) << c.ends;
     EXPECT_TRUE(fake_->messageBoxes.empty()) << c.ends;
+  }
+}
+
+// Found checking the line ends: a CR with no LF after it ended a line, so
+// mail saved with CR CR LF counted each line twice, its name on line 40 lay
+// beyond the 72 lines a pass looks at, and the pass said "No Data to
+// Decode". Such mail now reads as LF mail does, and so does a CR inside a
+// line.
+TEST_F(DecodeSessionTest, CrCrLfMailReadsAsLfMailDoes) {
+  const std::string data = test::RandomBytes(600, 23);
+  std::string lf;
+  for (int line = 1; line < 39; ++line) {
+    lf += "X-Line-" + std::to_string(line) + ": a\rb\n";  // a stray CR
+  }
+  lf +=
+      "\nContent-Type: application/octet-stream; name=\"forty.bin\"\n"
+      "Content-Disposition: attachment; filename=\"forty.bin\"\n\n" +
+      test::Base64Text(data, 76, "\n") + "--b--\n";
+  auto withEnds = [&lf](const std::string& end) {
+    std::string mail;
+    for (const char c : lf) mail += c == '\n' ? end : std::string(1, c);
+    return mail;
+  };
+  app.autoDecode = 1;
+  for (const std::string end : {"\n", "\r\n", "\r\r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(end));
+    std::filesystem::remove_all(out_);
+    std::filesystem::create_directory(out_);
+    test::WriteFile(dir_.File("m.txt"), withEnds(end));
+    Decode(dir_.File("m.txt"));
+    EXPECT_EQ(OutputFiles(), std::vector<std::string>{"forty.bin"});
+    EXPECT_TRUE(test::ReadFile(out_ + "/forty.bin") == data);
+    EXPECT_TRUE(fake_->messageBoxes.empty());
   }
 }
 

@@ -236,8 +236,7 @@ TEST_F(NameScanTest, NoLineGivesAnUnsafeName) {
   for (int i = 0; i < kLines; ++i)
     input += Pick(30) + "name=" + Pick(40) + "\r\n";
   Open(input);
-  // A lone CR ends a line, so a line may come in several pieces; exactly one
-  // of them holds the key (no piece reaches 79 characters).
+  // Each line is one piece (none reaches 79 characters), holding the key.
   int withKey = 0;
   for (int pieces = 0; withKey < kLines; ++pieces) {
     ASSERT_LT(pieces, static_cast<int>(input.size())) << "input ended early";

@@ -11,20 +11,29 @@
 
 // A scan line buffer: 79 characters and the terminating NUL.
 inline constexpr int kScanLineCapacity = 80;
+// How far into the input DetectLineEnds looks for a line feed.
+inline constexpr int kLineEndProbeBytes = 64 * 1024;
 
-// Reads the next piece of app.decodeInput into line and NUL-ends it. A line
-// ends at a line feed, or at a carriage return that no line feed follows
-// (mail saved with CR alone between its lines); CR LF is one line end, so a
-// text with CR LF or LF line ends reads exactly as line feeds alone decide.
-// Returns the piece's length in bytes (a NUL byte inside counts like any
-// other), or 0 at the end of the input or on a read error.
+// Sets app.crLineEnds for app.decodeInput: 1 when its first
+// kLineEndProbeBytes hold no line feed but a carriage return (mail saved with
+// CR alone between its lines), else 0. Reads from the start of the input
+// and sets it back there. REQUIRES: app.decodeInput open at its start.
+void DetectLineEnds();
+
+// The byte that ends a line of app.decodeInput: LF, or CR when
+// app.crLineEnds is 1.
+inline char ScanLineEnd() { return app.crLineEnds == 1 ? '\r' : '\n'; }
+
+// Reads the next piece of app.decodeInput into line and NUL-ends it: the
+// bytes up to and including the line end (ScanLineEnd()), at most 79 of
+// them. Returns the piece's length in bytes (a NUL byte inside counts like
+// any other), or 0 at the end of the input or on a read error.
 // REQUIRES: line holds kScanLineCapacity bytes.
 int ReadScanLine(char* line);
 
 // 1 when the piece of length bytes that ReadScanLine just read ends its line
-// (in a line feed, or in a carriage return that no line feed follows); 0 for
-// a piece that a longer line goes on after, and for an empty piece.
-// REQUIRES: app.decodeInput still stands right after the piece.
+// (in the line end byte); 0 for a piece that a longer line goes on after,
+// and for an empty piece.
 int ScanLineEnded(const char* line, int length);
 
 // 1 when text occurs anywhere in the first length bytes of line

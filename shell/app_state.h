@@ -77,6 +77,7 @@ struct AppState {
   ContentKind contentKind;  // sniffed type of the current decode pass
   int16_t nameFound;        // 1: the last ScanNameLine produced a name
   int16_t scanLineCount;    // lines read by the scans without a result
+  int16_t crLineEnds;       // 1: CR, not LF, ends the decode input's lines
   char scanName[kScanNameCapacity];  // the name produced by ScanNameLine
   Stream decodeInput;                // the encoded text, read in binary
   Stream decodeOutput;               // the decoded file of the current pass
