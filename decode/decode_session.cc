@@ -170,7 +170,7 @@ void DecodeAttachment() {
 
   // The name must stand within the 72 lines after the probe line.
   int64_t nameLineEnd = passStart;
-  for (;;) {
+  for (int pieces = 1;; ++pieces) {
     ScanNameLine();
     if (app.scanLineCount >= kNameScanLines) {
       nameMissing = true;
@@ -178,6 +178,10 @@ void DecodeAttachment() {
     }
     if (app.nameFound == 1) {
       nameLineEnd = StreamTell(&app.decodeInput);
+      break;
+    }
+    if (pieces == kNameScanPieces) {
+      nameMissing = true;
       break;
     }
   }

@@ -208,6 +208,82 @@ TEST_F(DecodeSessionTest, NothingRecognisableSaysNoData) {
   EXPECT_EQ(fake_->titles.back().title, "Pelkor");
 }
 
+// Found checking the name scan: a line with an empty value (name="", or
+// name= and the line break) gave no name but was not counted, so the scan
+// had no limit: a name after 500 such lines was found, and a mail of such
+// lines took time as the square of its size. Each now counts as a line
+// without the key: the name must stand within the 72 lines after the probe.
+TEST_F(DecodeSessionTest, EmptyNamesCountAsLinesWithoutAName) {
+  const std::string data = test::RandomBytes(300, 24);
+  auto mail = [&data](int emptyLines, const std::string& empty) {
+    std::string text;
+    for (int i = 0; i < emptyLines; ++i) text += empty + "\r\n";
+    return text + Part("late.bin", data) + "--b--\r\n";
+  };
+  const struct {
+    const char* label;
+    std::string mail;
+    bool found;
+  } kCases[] = {
+      // The probe line, 71 empty names, the name on line 73.
+      {"name on line 73", mail(72, "X: name=\"\""), true},
+      {"name on line 74", mail(73, "X: name=\"\""), false},
+      {"after 500 name=\"\"", mail(500, "Content-Type: text/plain; name=\"\""),
+       false},
+      {"after 500 filename=\"\"", mail(500, "filename=\"\""), false},
+      {"after 500 name=\"", mail(500, "Content-Type: text/plain; name=\""),
+       false},
+      {"after 500 name=", mail(500, "Content-Type: text/plain; name="), false},
+  };
+  app.autoDecode = 1;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(out_);
+    std::filesystem::create_directory(out_);
+    fake_->messageBoxes.clear();
+    test::WriteFile(dir_.File("m.txt"), c.mail);
+    Decode(dir_.File("m.txt"));
+    if (c.found) {
+      EXPECT_EQ(OutputFiles(), std::vector<std::string>{"late.bin"});
+      EXPECT_TRUE(test::ReadFile(out_ + "/late.bin") == data);
+      EXPECT_TRUE(fake_->messageBoxes.empty());
+    } else {
+      // No name in 72 lines, no signature in 48: the first pass has
+      // nothing to decode.
+      EXPECT_TRUE(OutputFiles().empty());
+      ASSERT_EQ(fake_->messageBoxes.size(), 1u);
+      EXPECT_EQ(fake_->messageBoxes[0].text, "No Data to Decode");
+      EXPECT_EQ(fake_->messageBoxes[0].caption, dir_.File("m.txt"));
+      EXPECT_EQ(app.progressPos, 0);
+      EXPECT_EQ(fake_->titles.back().title, "Pelkor");
+    }
+    EXPECT_EQ(app.decodeBusy, 0);
+    EXPECT_FALSE(app.decodeInput.isOpen);
+  }
+}
+
+// A piece of 79 that ends just after name=" does not count as a line (its
+// name would follow in the next piece), but a pass reads at most 144 pieces
+// for a name, so a line made of such pieces cannot keep it going.
+TEST_F(DecodeSessionTest, PiecesEndingWhereANameWouldBeginAreBounded) {
+  const std::string piece = std::string(79 - 6, 'x') + "name=\"";
+  auto mail = [&piece](int pieces) {
+    std::string line;
+    for (int i = 0; i < pieces; ++i) line += piece;
+    return "probe\r\n" + line + "late.bin\"; name=\"late.bin\"\r\n\r\nYWJj\r\n";
+  };
+  app.autoDecode = 1;
+  for (const auto& [pieces, found] : {std::pair{100, true}, {150, false}}) {
+    SCOPED_TRACE(pieces);
+    std::filesystem::remove_all(out_);
+    std::filesystem::create_directory(out_);
+    fake_->messageBoxes.clear();
+    test::WriteFile(dir_.File("m.txt"), mail(pieces));
+    Decode(dir_.File("m.txt"));
+    EXPECT_EQ(test::FileExists(out_ + "/late.bin"), found);
+  }
+}
+
 // Where the body starts after a header with a name: mail programs put more
 // header lines after the one holding "filename".
 TEST_F(DecodeSessionTest, BodyStartsAfterTheWholeHeader) {

@@ -82,7 +82,17 @@ const char* ScanNameLine() {
   for (int i = start; i < length && i < start + kBlankWindow; ++i) {
     if (line[i] == ' ') line[i] = '-';
   }
-  if (start >= length || EndsValue(line[start], quoted)) return app.scanName;
+  // The piece ends where the name would begin (the last line of an input
+  // without a final line break, or the end of a piece of 79): an empty text,
+  // and the line does not count.
+  if (start >= length) return app.scanName;
+  // An empty value (name="", or name= and the line break) names nothing:
+  // the line counts as one without the key, or a mail of such lines would
+  // keep the scan going to its end.
+  if (EndsValue(line[start], quoted)) {
+    ++app.scanLineCount;
+    return nullptr;
+  }
 
   AppendNamePart(line, length, start, kBaseLength, 1, quoted);
   AppendChar(app.scanName, kScanNameCapacity, '.');

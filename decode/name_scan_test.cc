@@ -140,27 +140,34 @@ TEST_F(NameScanTest, ValueForms) {
   for (const NameCase& row : kCases) ExpectName(row);
 }
 
-// A line with the key but nothing to take gives an empty text, no name, and
-// does not count.
+// A piece that ends where the name would begin gives an empty text, no
+// name, and does not count; an empty value gives nothing and counts as a
+// line without the key.
 TEST_F(NameScanTest, EmptyValueGivesNoName) {
   const struct {
     const char* label;
     std::string input;
+    bool counted;
   } kCases[] = {
-      {"end after the quote", "Content-Type: text/plain; name=\""},
-      {"end after the key", "Content-Type: text/plain; name="},
-      {"line break after the key", ParameterLine("")},
-      {"blank then line break", ParameterLine(" ")},
-      {"empty quotes", ContentTypeLine("")},
-      {"unquoted, then ;", ParameterLine("; size=1")},
+      {"end after the quote", "Content-Type: text/plain; name=\"", false},
+      {"end after the key", "Content-Type: text/plain; name=", false},
+      {"end after the blank", "Content-Type: text/plain; name= ", false},
+      {"piece of 79 ends after the quote",
+       std::string(79 - 6, 'x') + "name=\"a.b\"\r\n", false},
+      {"line break after the key", ParameterLine(""), true},
+      {"blank then line break", ParameterLine(" "), true},
+      {"empty quotes", ContentTypeLine(""), true},
+      {"quote then line break", ParameterLine("\""), true},
+      {"unquoted, then ;", ParameterLine("; size=1"), true},
   };
   for (const auto& row : kCases) {
     SCOPED_TRACE(row.label);
     Open(row.input);
-    EXPECT_EQ(ScanNameLine(), app.scanName);
+    const char* result = ScanNameLine();
+    EXPECT_EQ(result, row.counted ? nullptr : app.scanName);
     EXPECT_STREQ(app.scanName, "");
     EXPECT_EQ(app.nameFound, 0);
-    EXPECT_EQ(app.scanLineCount, 0);
+    EXPECT_EQ(app.scanLineCount, row.counted ? 1 : 0);
   }
 }
 
@@ -237,15 +244,12 @@ TEST_F(NameScanTest, NoLineGivesAnUnsafeName) {
     input += Pick(30) + "name=" + Pick(40) + "\r\n";
   Open(input);
   // Each line is one piece (none reaches 79 characters), holding the key.
-  int withKey = 0;
-  for (int pieces = 0; withKey < kLines; ++pieces) {
-    ASSERT_LT(pieces, static_cast<int>(input.size())) << "input ended early";
+  for (int line = 1; line <= kLines; ++line) {
     const char* result = ScanNameLine();
-    if (result == nullptr) continue;
-    ++withKey;
+    if (result == nullptr) continue;  // an empty value
     const std::string name(result);
     SCOPED_TRACE(testing::Message()
-                 << "line " << withKey << " gave [" << name << "]");
+                 << "line " << line << " gave [" << name << "]");
     if (app.nameFound == 0) {
       EXPECT_TRUE(name.empty());
       continue;
