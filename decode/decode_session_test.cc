@@ -412,6 +412,42 @@ TEST_F(DecodeSessionTest, CrCrLfMailReadsAsLfMailDoes) {
   }
 }
 
+// The searches of the body placement stop at a line's first NUL byte, too:
+// a "filename" after it is not seen, nor is a ':' that would make the line
+// part of the header.
+TEST_F(DecodeSessionTest, BodyPlacementReadsLinesAsNulEndedTexts) {
+  const std::string nul(1, '\0');
+  app.autoDecode = 1;
+  const struct {
+    const char* label;
+    std::string mail;
+    std::string bytes;
+  } kCases[] = {
+      // Seen, the word would place the body after the first line (its
+      // YWJj); unseen, the header is read on from the name's line, to the
+      // empty line.
+      {"filename after a NUL",
+       "the" + nul +
+           " filename is below\r\nYWJj\r\n--b\r\n"
+           "Content-Type: x; name=\"n.bin\"\r\n\r\nZGVm\r\n",
+       "def"},
+      // Not a header line: the body begins right after the filename line,
+      // and its first character is the 'X'.
+      {"colon after a NUL",
+       "--b\r\nContent-Type: x; name=\"n.bin\"\r\nfilename\r\nX" + nul +
+           ": y\r\n\r\nYWJj\r\n",
+       ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(out_);
+    std::filesystem::create_directory(out_);
+    test::WriteFile(dir_.File("m.txt"), c.mail);
+    Decode(dir_.File("m.txt"));
+    EXPECT_EQ(test::ReadFile(out_ + "/n.bin"), c.bytes);
+  }
+}
+
 TEST_F(DecodeSessionTest,
        BodyPlacementWhenTheHeaderIsNotFollowedByAnEmptyLine) {
   app.autoDecode = 1;

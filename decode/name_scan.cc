@@ -65,10 +65,13 @@ const char* ScanNameLine() {
   app.nameFound = 0;
   app.scanName[0] = '\0';
   char line[kScanLineCapacity];
-  const int length = ReadScanLine(line);
+  const int read = ReadScanLine(line);
+  // The piece is read as a NUL-ended text: the key, the name and its '.'
+  // are looked for only before the first NUL byte.
+  const int length = ScanTextLength(line, read);
   const std::string_view piece(line, static_cast<size_t>(length));
   const size_t key = piece.find(kNameKey);
-  if (length == 0 || key == std::string_view::npos) {
+  if (read == 0 || key == std::string_view::npos) {
     ++app.scanLineCount;
     return nullptr;
   }

@@ -6,7 +6,9 @@
 
 // Reads exactly one line piece of app.decodeInput (at most 79 characters, up
 // to and including the line feed) and looks for "name=" in it, lower case and
-// anywhere, so also inside "filename=". Never seeks.
+// anywhere before its first NUL byte, so also inside "filename=": the piece
+// is taken as a NUL-ended text, for the key, the name and its '.'. Never
+// seeks.
 // - Returns nullptr when the input was at its end, the piece holds no
 //   "name=", or its value is empty (name="", or nothing after "name=" but
 //   the line break): app.scanLineCount has gone up by 1 and app.nameFound is

@@ -77,7 +77,6 @@ TEST_F(NameScanTest, UnsafeNamesAreMadeSafe) {
       {"backslash", ContentTypeLine("a\\b.txt"), "a-b.txt"},
       {"tab", ContentTypeLine("a\tb.txt"), "a-b.txt"},
       {"control and DEL", ContentTypeLine("x\x01y\x7F.z"), "x-y-.z"},
-      {"NUL byte", ContentTypeLine(std::string("a\0b.c", 5)), "a-b.c"},
       {"escape in extension", ContentTypeLine("photo.j\x1bg"), "photo.j-g"},
       {"slash in an extension from the type",
        "Content-Type: application/x.a/b; name=\"q\"\r\n", "q.a-b"},
@@ -118,6 +117,38 @@ TEST_F(NameScanTest, Utf8NamesAreCutAtWholeCharacters) {
        ContentTypeLine("abcdef\xC3\xA9\xA9.txt"), "abcdef\xC3\xA9.txt"},
   };
   for (const NameCase& row : kCases) ExpectName(row);
+}
+
+// Found checking the searches in a piece: they went past a NUL byte, so
+// "X", NUL, "; name=" proposed a name. A piece is a NUL-ended text: the
+// key, the name and its '.' are looked for before its first NUL only.
+TEST_F(NameScanTest, APieceEndsAtItsFirstNulByte) {
+  const std::string nul(1, '\0');
+  const struct {
+    const char* label;
+    std::string input;
+    const char* name;  // nullptr: nothing, the line counted
+  } kCases[] = {
+      {"key after a NUL", "X" + nul + "; name=\"a.bin\"\r\n", nullptr},
+      {"NUL in the name", ContentTypeLine("a" + nul + "b.c"), "a."},
+      {"NUL in the extension", ContentTypeLine("a.b" + nul + "c"), "a.b"},
+      {"NUL right after the quote", ContentTypeLine(nul + "a.c"), ""},
+      {"NUL after the name", ContentTypeLine("a.bin") + nul, "a.bin"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    Open(c.input);
+    const char* result = ScanNameLine();
+    if (c.name == nullptr) {
+      EXPECT_EQ(result, nullptr);
+      EXPECT_EQ(app.scanLineCount, 1);
+      continue;
+    }
+    ASSERT_EQ(result, app.scanName);
+    EXPECT_STREQ(result, c.name);
+    EXPECT_EQ(app.nameFound, c.name[0] != '\0' ? 1 : 0);
+    EXPECT_EQ(app.scanLineCount, 0);
+  }
 }
 
 TEST_F(NameScanTest, ValueForms) {

@@ -4,6 +4,7 @@
 #ifndef PELKOR_DECODE_SCAN_LINE_H_
 #define PELKOR_DECODE_SCAN_LINE_H_
 
+#include <cstring>
 #include <string_view>
 
 #include "platform/stream.h"
@@ -36,10 +37,19 @@ int ReadScanLine(char* line);
 // and for an empty piece.
 int ScanLineEnded(const char* line, int length);
 
-// 1 when text occurs anywhere in the first length bytes of line
-// (case-sensitive; NUL bytes in the line do not end the search).
+// The length of a piece of length bytes as a NUL-ended text: up to its first
+// NUL byte. Every search in a piece stops there.
+inline int ScanTextLength(const char* line, int length) {
+  const void* nul = std::memchr(line, '\0', static_cast<size_t>(length));
+  return nul != nullptr ? static_cast<int>(static_cast<const char*>(nul) - line)
+                        : length;
+}
+
+// 1 when text occurs in the first length bytes of line before its first NUL
+// byte (case-sensitive).
 inline int LineContains(const char* line, int length, std::string_view text) {
-  return std::string_view(line, static_cast<size_t>(length)).find(text) !=
+  const int searched = ScanTextLength(line, length);
+  return std::string_view(line, static_cast<size_t>(searched)).find(text) !=
          std::string_view::npos;
 }
 

@@ -201,19 +201,30 @@ TEST_F(HostileMailTest, NulBytes) {
        Multipart({PartHeader("z.bin") + spread}),
        {{"z.bin", z}},
        false},
-      {"NULs in every header line",
+      // A line is a NUL-ended text: a name or "filename" after a NUL is not
+      // seen, so neither header line names the part, and its Base64 (of
+      // random bytes) begins with no known signature.
+      {"NULs before the name in every header line",
        Multipart({"Content-Type: application/octet-stream;" + nul +
                   " name=\"z.bin\"\r\n" + nul +
                   "Content-Transfer-Encoding: base64\r\n"
                   "Content-Disposition:" +
                   nul + nul + " attachment; filename=\"z.bin\"\r\n\r\n" +
                   Lines(z)}),
+       {},
+       true},
+      {"NULs after the name in every header line",
+       Multipart({"Content-Type: application/octet-stream; name=\"z.bin\"" +
+                  nul + "\r\n" + nul +
+                  "Content-Transfer-Encoding: base64\r\n"
+                  "Content-Disposition: attachment; filename=\"z.bin\"" +
+                  nul + nul + "\r\n\r\n" + Lines(z)}),
        {{"z.bin", z}},
        false},
-      // A control byte in a name becomes '-', as a '/' does.
+      // The name ends at the NUL; no '.' before it, so no extension.
       {"a NUL in the name",
        Multipart({PartHeader("a" + nul + "b.bin") + Lines(z)}),
-       {{"a-b.bin", z}},
+       {{"a.", z}},
        false},
       {"nothing but NUL bytes", std::string(100000, '\0'), {}, true},
   });
