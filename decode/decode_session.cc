@@ -162,8 +162,8 @@ void DecodeAttachment() {
   }
 
   const int64_t passStart = StreamTell(&app.decodeInput);
-  char line[kScanLineCapacity];
-  if (ReadScanLine(line) == 0) {
+  const ScanPiece probe = NextScanPiece();
+  if (probe.end == probe.start) {
     EndAtEndOfInput();
     return;
   }

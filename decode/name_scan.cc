@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "decode/scan_index.h"
 #include "decode/scan_line.h"
 #include "platform/text.h"
 #include "shell/app_state.h"
@@ -64,45 +65,50 @@ void AppendNamePart(const char* line, int length, int from, int count,
 const char* ScanNameLine() {
   app.nameFound = 0;
   app.scanName[0] = '\0';
-  char line[kScanLineCapacity];
-  const int read = ReadScanLine(line);
-  // The piece is read as a NUL-ended text: the key, the name and its '.'
-  // are looked for only before the first NUL byte.
-  const int length = ScanTextLength(line, read);
-  const std::string_view piece(line, static_cast<size_t>(length));
-  const size_t key = piece.find(kNameKey);
-  if (read == 0 || key == std::string_view::npos) {
+  // The piece is a NUL-ended text: the key, the name and its '.' are looked
+  // for only before its first NUL byte. The index finds the key without
+  // reading the piece; it is copied only when it names something.
+  const ScanPiece piece = NextScanPiece();
+  const int64_t key =
+      ScanFind(kMarkNameKey, piece.start,
+               piece.textEnd - static_cast<int64_t>(kNameKey.size()) + 1);
+  if (key < 0) {
     ++app.scanLineCount;
     return nullptr;
   }
 
   // name="x", name= "x", name=x and name= x all start at the x.
-  int start = static_cast<int>(key + kNameKey.size());
-  if (start < length && line[start] == ' ') ++start;
-  const int quoted = start < length && line[start] == '"';
-  if (quoted) ++start;
-
-  for (int i = start; i < length && i < start + kBlankWindow; ++i) {
-    if (line[i] == ' ') line[i] = '-';
-  }
+  int64_t at = key + static_cast<int64_t>(kNameKey.size());
+  if (at < piece.textEnd && ScanByte(at) == ' ') ++at;
+  const int quoted = at < piece.textEnd && ScanByte(at) == '"';
+  if (quoted) ++at;
   // The piece ends where the name would begin (the last line of an input
   // without a final line break, or the end of a piece of 79): an empty text,
   // and the line does not count.
-  if (start >= length) return app.scanName;
+  if (at >= piece.textEnd) return app.scanName;
   // An empty value (name="", or name= and the line break) names nothing:
   // the line counts as one without the key, or a mail of such lines would
   // keep the scan going to its end.
-  if (EndsValue(line[start], quoted)) {
+  if (EndsValue(static_cast<char>(ScanByte(at)), quoted)) {
     ++app.scanLineCount;
     return nullptr;
   }
+
+  char line[kScanLineCapacity];
+  ScanCopy(piece.start, piece.textEnd, line);
+  const int length = static_cast<int>(piece.textEnd - piece.start);
+  const int start = static_cast<int>(at - piece.start);
+  for (int i = start; i < length && i < start + kBlankWindow; ++i) {
+    if (line[i] == ' ') line[i] = '-';
+  }
+  const std::string_view text(line, static_cast<size_t>(length));
 
   AppendNamePart(line, length, start, kBaseLength, 1, quoted);
   AppendChar(app.scanName, kScanNameCapacity, '.');
   // The extension follows the first '.' of the whole piece, even one that
   // stands before the key: budget.xls on an application/vnd.ms-excel line
   // gives budget.ms-. That is the established behaviour, kept on purpose.
-  const size_t dot = piece.find('.');
+  const size_t dot = text.find('.');
   if (dot != std::string_view::npos) {
     AppendNamePart(line, length, static_cast<int>(dot) + 1, kExtensionLength, 0,
                    quoted);

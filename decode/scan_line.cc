@@ -4,37 +4,34 @@
 // its lines is not one long line whose header's end is never found.
 #include "decode/scan_line.h"
 
+#include "decode/scan_index.h"
 #include "platform/stream.h"
 
-void DetectLineEnds() {
-  Stream* input = &app.decodeInput;
-  const int64_t start = StreamTell(input);
-  bool lineFeed = false;
-  bool carriageReturn = false;
-  for (int n = 0; n < kLineEndProbeBytes && !lineFeed; ++n) {
-    const int c = StreamGetByte(input);
-    if (c < 0) break;
-    lineFeed = c == '\n';
-    carriageReturn = carriageReturn || c == '\r';
-  }
-  app.crLineEnds = !lineFeed && carriageReturn ? 1 : 0;
-  StreamSeek(input, start);
+void DetectLineEnds() { BindScanIndex(); }
+
+ScanPiece NextScanPiece() {
+  ScanPiece piece;
+  piece.start = StreamTell(&app.decodeInput);
+  const int64_t limit = ScanReach(piece.start, piece.start + kScanPieceBytes);
+  const int64_t lineEnd = ScanFind(kMarkLineEnd, piece.start, limit);
+  piece.end = lineEnd >= 0 ? lineEnd + 1 : limit;
+  const int64_t nul = ScanFind(kMarkNul, piece.start, piece.end);
+  piece.textEnd = nul >= 0 ? nul : piece.end;
+  StreamSeek(&app.decodeInput, piece.end);
+  return piece;
+}
+
+int PieceEndsLine(const ScanPiece& piece) {
+  return piece.end > piece.start &&
+         ScanByte(piece.end - 1) == static_cast<unsigned char>(ScanLineEnd());
+}
+
+int PieceHolds(const ScanPiece& piece, ScanMark mark, int length) {
+  return ScanFind(mark, piece.start, piece.textEnd - length + 1) >= 0;
 }
 
 int ReadScanLine(char* line) {
-  Stream* input = &app.decodeInput;
-  const char end = ScanLineEnd();
-  int n = 0;
-  while (n < kScanLineCapacity - 1) {
-    const int c = StreamGetByte(input);
-    if (c < 0) break;
-    line[n++] = static_cast<char>(c);
-    if (c == end) break;
-  }
-  line[n] = '\0';
-  return n;
-}
-
-int ScanLineEnded(const char* line, int length) {
-  return length > 0 && line[length - 1] == ScanLineEnd();
+  const ScanPiece piece = NextScanPiece();
+  ScanCopy(piece.start, piece.end, line);
+  return static_cast<int>(piece.end - piece.start);
 }

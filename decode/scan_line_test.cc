@@ -62,20 +62,21 @@ TEST_F(ScanLineTest, ALineEndsAfterItsLfOrAfter79Characters) {
   const struct {
     const char* label;
     std::string input;
-    int16_t crLineEnds;
     std::vector<std::string> pieces;
   } kCases[] = {
-      {"CR CR LF", "ab\r\r\ncd\r\r\n", 0, {"ab\r\r\n", "cd\r\r\n"}},
-      {"a CR inside a line", "a\rb\nc\n", 0, {"a\rb\n", "c\n"}},
-      {"CR LF after 78", x78 + "\r\n", 0, {x78 + "\r", "\n"}},
-      {"80 characters", x78 + "yz\n", 0, {x78 + "y", "z\n"}},
-      {"CR lines", "a\rb\r\r", 1, {"a\r", "b\r", "\r"}},
-      {"an LF in CR lines", "a\nb\r", 1, {"a\nb\r"}},
+      {"CR CR LF", "ab\r\r\ncd\r\r\n", {"ab\r\r\n", "cd\r\r\n"}},
+      {"a CR inside a line", "a\rb\nc\n", {"a\rb\n", "c\n"}},
+      {"CR LF after 78", x78 + "\r\n", {x78 + "\r", "\n"}},
+      {"80 characters", x78 + "yz\n", {x78 + "y", "z\n"}},
+      {"no line end at the end", "ab\ncd", {"ab\n", "cd"}},
+      {"NUL bytes are bytes",
+       std::string("a\0b\n\0", 5),
+       {std::string("a\0b\n", 4), std::string(1, '\0')}},
+      {"CR lines", "a\rb\r\r", {"a\r", "b\r", "\r"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.label);
     Open(c.input);
-    app.crLineEnds = c.crLineEnds;
     EXPECT_EQ(Pieces(), c.pieces);
   }
 }

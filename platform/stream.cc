@@ -23,18 +23,37 @@ int OpenNonBlocking(const char* path, int flags) {
   return fd;
 }
 
-// Moves the read position; the caller keeps the count of bytes read.
+// Serial numbers of StreamOpen; 0 is never given.
+uint32_t lastSerial = 0;
+
+// Moves the read position; the caller keeps the count of bytes read. A file
+// is read with pread at the buffer's position, so a seek outside the buffer
+// costs no system call.
 int SeekTo(Stream* stream, int64_t position) {
   if (position >= stream->bufferPos &&
       position <= stream->bufferPos + stream->tail) {
     stream->head = static_cast<int32_t>(position - stream->bufferPos);
     return 1;
   }
-  if (lseek(stream->fd, position, SEEK_SET) < 0) return 0;
+  if (stream->unseekable) return 0;
   stream->bufferPos = position;
   stream->head = 0;
   stream->tail = 0;
   return 1;
+}
+
+// Reads into buffer[tail..] what the file gives at its position, at most
+// room bytes. Returns what read or pread returned.
+ssize_t ReadMore(Stream* stream, int32_t room) {
+  ssize_t got;
+  do {
+    got = stream->unseekable ? read(stream->fd, stream->buffer + stream->tail,
+                                    static_cast<size_t>(room))
+                             : pread(stream->fd, stream->buffer + stream->tail,
+                                     static_cast<size_t>(room),
+                                     stream->bufferPos + stream->tail);
+  } while (got < 0 && errno == EINTR);
+  return got;
 }
 
 }  // namespace
@@ -50,8 +69,11 @@ int StreamOpen(Stream* stream, const char* path, const char* mode) {
     return 0;
   }
   stream->fd = fd;
+  if (++lastSerial == 0) ++lastSerial;
+  stream->serial = lastSerial;
   stream->isOpen = 1;
   stream->writing = write ? 1 : 0;
+  stream->unseekable = !write && lseek(fd, 0, SEEK_CUR) < 0 ? 1 : 0;
   stream->eof = 0;
   stream->error = 0;
   stream->bufferPos = 0;
@@ -88,10 +110,7 @@ int StreamFill(Stream* stream) {
   stream->bufferPos += stream->tail;
   stream->head = 0;
   stream->tail = 0;
-  ssize_t got;
-  do {
-    got = read(stream->fd, stream->buffer, kStreamBufferSize);
-  } while (got < 0 && errno == EINTR);
+  const ssize_t got = ReadMore(stream, kStreamBufferSize);
   if (got <= 0) {
     if (got < 0) stream->error = 1;
     stream->eof = 1;
@@ -150,4 +169,33 @@ int StreamSeek(Stream* stream, int64_t position) {
   const int done = SeekTo(stream, position);
   stream->runStart = StreamTell(stream);
   return done;
+}
+
+int StreamReadAt(Stream* stream, int64_t position, unsigned char* bytes,
+                 int count) {
+  if (!stream->isOpen || stream->writing || count <= 0) return 0;
+  if (!stream->unseekable) {
+    ssize_t got;
+    do {
+      got = pread(stream->fd, bytes, static_cast<size_t>(count), position);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return -1;
+    stream->readBefore += got;
+    return static_cast<int>(got);
+  }
+  // A pipe: what its buffer holds, and what can still be added to it.
+  if (position == stream->bufferPos + stream->tail &&
+      stream->tail < kStreamBufferSize) {
+    const ssize_t got = ReadMore(stream, kStreamBufferSize - stream->tail);
+    if (got < 0) return -1;
+    if (got == 0) return 0;
+    stream->tail += static_cast<int32_t>(got);
+  }
+  const int64_t held = stream->bufferPos + stream->tail - position;
+  if (position < stream->bufferPos || held <= 0) return -1;
+  const int n = held < count ? static_cast<int>(held) : count;
+  std::memcpy(bytes, stream->buffer + (position - stream->bufferPos),
+              static_cast<size_t>(n));
+  stream->readBefore += n;
+  return n;
 }

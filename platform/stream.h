@@ -12,8 +12,10 @@ inline constexpr int kStreamBufferSize = 64 * 1024;
 // by the codec's block paths; only stream.cc changes them otherwise.
 struct Stream {
   int fd;              // the open file; valid only while isOpen
+  uint32_t serial;     // a number no other StreamOpen of this run gave
   int16_t isOpen;      // 1 between StreamOpen and StreamClose
   int16_t writing;     // 1: opened with "wb"
+  int16_t unseekable;  // reading a pipe or the like: no reading at will
   int16_t eof;         // a read met the end of the input
   int16_t error;       // a read, write or close failed
   int64_t bufferPos;   // file offset of buffer[0]
@@ -70,7 +72,16 @@ int64_t StreamTell(const Stream* stream);
 // over a session has read its input.
 int64_t StreamBytesRead(const Stream* stream);
 // Sets the read position back (or forward) to a position got from
-// StreamTell; clears eof. Returns 1, or 0 on failure. REQUIRES: reading.
+// StreamTell; clears eof. Nothing is read until the next read. Returns 1, or
+// 0 when the stream cannot go there (a pipe, outside its buffer).
+// REQUIRES: reading.
 int StreamSeek(Stream* stream, int64_t position);
+// Reads up to count bytes from position into bytes, without moving the
+// stream's own position; counted in StreamBytesRead. Returns how many (0 at
+// the end of the input), or -1 on a read error. A pipe is read only as far
+// as the stream's buffer reaches from where it stands: beyond, -1.
+// REQUIRES: reading.
+int StreamReadAt(Stream* stream, int64_t position, unsigned char* bytes,
+                 int count);
 
 #endif  // PELKOR_PLATFORM_STREAM_H_

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "decode/scan_index.h"
 #include "platform/stream.h"
 #include "platform/text.h"
 #include "platform/windows_api.h"
@@ -79,6 +80,7 @@ struct AppState {
   int16_t scanLineCount;    // lines read by the scans without a result
   int16_t crLineEnds;       // 1: CR, not LF, ends the decode input's lines
   char scanName[kScanNameCapacity];  // the name produced by ScanNameLine
+  ScanIndex scanIndex;               // what the scans have read of decodeInput
   Stream decodeInput;                // the encoded text, read in binary
   Stream decodeOutput;               // the decoded file of the current pass
   Stream encodeInput;                // the file being encoded, read in binary
