@@ -51,13 +51,12 @@ constexpr Signature kSignatures[] = {
 // Base64 text that marks an AVI video when it stands in the line after a
 // RIFF signature; any other RIFF file is taken for a wave sound.
 constexpr std::string_view kAviMark = "AAACAAAAAF";
-// A word-processor document, when "/c" or "/9S" stands in one of the lines
-// after a compound-document signature (kMarkWordMark); without them it is a
-// spreadsheet.
 // Lines looked at after a compound-document signature.
 constexpr int kOfficeLookAheadLines = 8;
 
-// "/c" or "/9S" wholly in the piece before its first NUL byte.
+// 1 when "/c" or "/9S" (kMarkWordMark) stands wholly in the piece before its
+// first NUL byte: in one of the lines after a compound-document signature,
+// it marks a word-processor document; without them it is a spreadsheet.
 int HasWordMark(const ScanPiece& piece) {
   for (int64_t from = piece.start;;) {
     const int64_t mark = ScanFind(kMarkWordMark, from, piece.textEnd - 1);

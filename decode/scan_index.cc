@@ -16,8 +16,6 @@ constexpr int64_t kSlotMask = kScanIndexBytes - 1;
 constexpr int kWordBits = 64;
 // Bytes read at a time.
 constexpr int kChunkBytes = 16 * 1024;
-// The start of the input in which a line feed is looked for.
-constexpr int kLineEndProbeBytes = 64 * 1024;
 // The longest marked text: marks are final once this many bytes from them
 // have been read.
 constexpr int64_t kLongestText = 10;

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+// How far into the input BindScanIndex looks for a line feed.
+inline constexpr int kLineEndProbeBytes = 64 * 1024;
 // Positions the index keeps: a power of two, more than the farthest any
 // pass looks ahead of its start (kHeaderSkipBytes, and 145 pieces of 79).
 inline constexpr int kScanIndexShift = 18;

@@ -29,9 +29,3 @@ int PieceEndsLine(const ScanPiece& piece) {
 int PieceHolds(const ScanPiece& piece, ScanMark mark, int length) {
   return ScanFind(mark, piece.start, piece.textEnd - length + 1) >= 0;
 }
-
-int ReadScanLine(char* line) {
-  const ScanPiece piece = NextScanPiece();
-  ScanCopy(piece.start, piece.end, line);
-  return static_cast<int>(piece.end - piece.start);
-}

@@ -13,8 +13,6 @@
 inline constexpr int kScanLineCapacity = 80;
 // The most bytes of a piece.
 inline constexpr int kScanPieceBytes = kScanLineCapacity - 1;
-// How far into the input DetectLineEnds looks for a line feed.
-inline constexpr int kLineEndProbeBytes = 64 * 1024;
 
 // Sets app.crLineEnds for app.decodeInput: 1 when its first
 // kLineEndProbeBytes hold no line feed but a carriage return (mail saved with
@@ -45,11 +43,5 @@ int PieceEndsLine(const ScanPiece& piece);
 // 1 when a text marked for mark and length bytes long lies wholly in the
 // piece before its first NUL byte.
 int PieceHolds(const ScanPiece& piece, ScanMark mark, int length);
-
-// Reads the next piece of app.decodeInput into line and NUL-ends it. Returns
-// the piece's length in bytes (a NUL byte inside counts like any other), or
-// 0 at the end of the input or on a read error.
-// REQUIRES: line holds kScanLineCapacity bytes.
-int ReadScanLine(char* line);
 
 #endif  // PELKOR_DECODE_SCAN_LINE_H_

@@ -14,12 +14,14 @@ namespace {
 
 class ScanLineTest : public DecodeInputTest {
  protected:
-  // Every piece of the input, as ReadScanLine gives them.
+  // Every piece of the input, as NextScanPiece gives them.
   std::vector<std::string> Pieces() {
     std::vector<std::string> pieces;
-    char line[kScanLineCapacity];
-    for (int n = ReadScanLine(line); n > 0; n = ReadScanLine(line)) {
-      pieces.emplace_back(line, static_cast<size_t>(n));
+    for (ScanPiece piece = NextScanPiece(); piece.end > piece.start;
+         piece = NextScanPiece()) {
+      char line[kScanLineCapacity];
+      ScanCopy(piece.start, piece.end, line);
+      pieces.emplace_back(line, static_cast<size_t>(piece.end - piece.start));
     }
     return pieces;
   }
