@@ -43,9 +43,12 @@ struct ScanIndex {
   int64_t end;          // positions held: [start, end)
   int64_t noLineEndAt;  // no line end in [noLineEndAt, noLineEndTo): a
   int64_t noLineEndTo;  // long line is searched once, not once per pass
-  int64_t headerFrom;   // the last rest of a header read from this line
-  int64_t headerEnd;    // start (0: none): how it ended, at headerEnd
-  int16_t headerFound;  // 1: its empty line ends there, 0: no header end
+  // The last header lines read (body_start.cc), from the line that starts
+  // at headerFrom: settled at headerEnd (0: none read), with the empty line
+  // that ends a header there (headerFound 1) or without one (0).
+  int64_t headerFrom;
+  int64_t headerEnd;
+  int16_t headerFound;
   unsigned char bytes[kScanIndexBytes];
   uint64_t marks[kScanMarkCount][kScanIndexBytes / 64];
 };
