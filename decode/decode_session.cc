@@ -4,6 +4,7 @@
 #include "decode/decode_session.h"
 
 #include "codec/decode_body.h"
+#include "codec/progress.h"
 #include "decode/body_start.h"
 #include "decode/content_sniff.h"
 #include "decode/name_scan.h"
@@ -18,10 +19,6 @@
 
 namespace {
 
-// Input bytes per progress step: the bar has 302 steps over the input, of
-// which it shows 296.
-constexpr int64_t kProgressDivisor = 302;
-constexpr int32_t kProgressFull = 296;
 constexpr int kMessageCapacity = 128;
 constexpr int kFilterCapacity = 256;
 constexpr DWORD kSaveFlags =
@@ -132,7 +129,8 @@ void DecodeNext() {
       app.sessionDone = 1;
       return;
     }
-    app.progressStep = static_cast<uint32_t>(size / kProgressDivisor);
+    app.progressStep = ProgressStepForSize(size);
+    DetectLineEnds();
     app.inputOpen = 1;
     app.decodeBusy = 1;
   }
@@ -164,15 +162,15 @@ void DecodeAttachment() {
   }
 
   const int64_t passStart = StreamTell(&app.decodeInput);
-  char line[kScanLineCapacity];
-  if (ReadScanLine(line) == 0) {
+  const ScanPiece probe = NextScanPiece();
+  if (probe.end == probe.start) {
     EndAtEndOfInput();
     return;
   }
 
   // The name must stand within the 72 lines after the probe line.
   int64_t nameLineEnd = passStart;
-  for (;;) {
+  for (int pieces = 1;; ++pieces) {
     ScanNameLine();
     if (app.scanLineCount >= kNameScanLines) {
       nameMissing = true;
@@ -180,6 +178,10 @@ void DecodeAttachment() {
     }
     if (app.nameFound == 1) {
       nameLineEnd = StreamTell(&app.decodeInput);
+      break;
+    }
+    if (pieces == kNameScanPieces) {
+      nameMissing = true;
       break;
     }
   }
