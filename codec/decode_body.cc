@@ -194,6 +194,8 @@ int DecodeRun(const QuadTables& tables, uint32_t units, int16_t* pumpCount) {
       }
       ++counted;
       ++run.s;
+      // The exact loop ends the body after this character's unit.
+      if (out->error != 0) break;
     }
   }
   in->head = static_cast<int32_t>(run.s - in->buffer);
@@ -212,7 +214,9 @@ void RunDecodeBody(bool blocks) {
   const QuadTables& tables = Quads();
   int16_t pumpCount = 0;
   int c = ReadBase64Char();
-  while (c != kEndOfInput) {
+  // A failed write (a full disk) ends the body: the rest would be decoded
+  // into nothing, and the session reports the failure at once.
+  while (c != kEndOfInput && app.decodeOutput.error == 0) {
     const uint32_t entry = tables.quads[kCharsPerQuad - 1][c];
     if (blocks && (entry & kNotPlain) == 0) {
       const uint32_t units = UnitsBeforeEvent(pumpCount);

@@ -28,8 +28,9 @@ void BuildDecodeTable(int16_t table[kDecodeTableSize]);
 // ending character and the end of the input do not. Up to 7 bits may be left
 // unwritten in the accumulator. When a pump handles the user closing the
 // window (app.stopRequested set) it returns at once; the session checks the
-// flag. The output is neither flushed nor closed, and a failed write is left
-// in its stream's error flag.
+// flag. The output is neither flushed nor closed. The first failed write
+// (a full disk) ends the body after the character that met it, with
+// neither flag set; the error stays in the output stream's flag.
 // REQUIRES: app.decodeInput open for reading; app.decodeOutput open for
 // writing; app.bitsPrimed = 0 at the start of each body.
 void DecodeBody();

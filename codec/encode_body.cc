@@ -61,14 +61,15 @@ const PairTable& Pairs() {
 //   input is met by StreamGetByte, as in the exact loop;
 // - a full output buffer: StreamPutByte flushes at the same byte, so the
 //   file is written in the same pieces;
-// - a stop asked for, after which GetBits reads nothing more.
+// - a stop asked for, or a failed write, after which GetBits reads nothing
+//   more.
 // It leaves what the exact loop leaves: the same bytes on both buffers, the
 // same bitBuffer (each byte shifted in), bitCount 0, lineCharCount and the
 // progress counters advanced; encodeEof stays 0, as every such GetBits
 // clears it and meets no end.
 void EncodeGroups(const PairTable& table) {
-  if (app.stopRequested != 0 || app.bitCount != 0 ||
-      app.lineCharCount % kCharsPerGroup != 0) {
+  if (app.stopRequested != 0 || app.encodeOutput.error != 0 ||
+      app.bitCount != 0 || app.lineCharCount % kCharsPerGroup != 0) {
     return;
   }
   Stream* in = &app.encodeInput;
@@ -138,10 +139,12 @@ void EncodeBodyExact() { RunEncodeBody(false); }
 uint16_t GetBits(int16_t n, int16_t* got) {
   app.encodeEof = 0;
   while (app.bitCount < n && app.encodeEof == 0) {
-    // Once the user has asked to stop, the input counts as ended: the body
-    // is closed off rather than encoded on.
-    int c =
-        app.stopRequested != 0 ? kEndOfInput : StreamGetByte(&app.encodeInput);
+    // Once the user has asked to stop, or a write has failed (a full disk),
+    // the input counts as ended: the body is closed off rather than encoded
+    // on into nothing.
+    int c = app.stopRequested != 0 || app.encodeOutput.error != 0
+                ? kEndOfInput
+                : StreamGetByte(&app.encodeInput);
     // The read that meets the end of the input is counted like any other.
     if (CountProgressUnit(&app.encodePumpCount) == 0) c = kEndOfInput;
     if (c == kEndOfInput) {

@@ -24,8 +24,9 @@ extern const uint16_t bitMasks[9];
 // output. Counts every input read in the progress model (see
 // codec/progress.h). Afterwards app.sessionDone is 1, app.progressPos 296
 // and app.bitCount 0; the streams stay open.
-// A read error ends the input like its end; write errors are left in the
-// stream's error flag for the session. When the user closes the window
+// A read error ends the input like its end; so does the first failed write
+// (its error stays in the output stream's flag for the session), so a full
+// disk stops the encode at once. When the user closes the window
 // (app.stopRequested set, seen after a pump) the input is treated as ended
 // there: the body is padded and ended all the same, and the session is
 // expected to discard the file.

@@ -128,7 +128,8 @@ void DecodeNext() {
       app.sessionDone = 1;
       return;
     }
-    app.progressStep = static_cast<uint32_t>(size / kProgressSteps);
+    app.progressStep = ProgressStepForSize(size);
+    DetectLineEnds();
     app.inputOpen = 1;
     app.decodeBusy = 1;
   }
@@ -160,15 +161,15 @@ void DecodeAttachment() {
   }
 
   const int64_t passStart = StreamTell(&app.decodeInput);
-  char line[kScanLineCapacity];
-  if (ReadScanLine(line) == 0) {
+  const ScanPiece probe = NextScanPiece();
+  if (probe.end == probe.start) {
     EndAtEndOfInput();
     return;
   }
 
   // The name must stand within the 72 lines after the probe line.
   int64_t nameLineEnd = passStart;
-  for (;;) {
+  for (int pieces = 1;; ++pieces) {
     ScanNameLine();
     if (app.scanLineCount >= kNameScanLines) {
       nameMissing = true;
@@ -176,6 +177,10 @@ void DecodeAttachment() {
     }
     if (app.nameFound == 1) {
       nameLineEnd = StreamTell(&app.decodeInput);
+      break;
+    }
+    if (pieces == kNameScanPieces) {
+      nameMissing = true;
       break;
     }
   }

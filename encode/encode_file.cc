@@ -107,6 +107,12 @@ int16_t RunEncodeSession(const char* path) {
     ShowMessage(kCantOpenInput, inputPath);
     return 0;
   }
+  // /dev/zero or /dev/urandom would be encoded until the disk is full.
+  if (StreamIsDevice(&app.encodeInput)) {
+    StreamClose(&app.encodeInput);
+    ShowMessage(kCantOpenInput, inputPath);
+    return 0;
+  }
 
   char dir[kPathCapacity];
   char base[kPathCapacity];
@@ -178,8 +184,7 @@ int16_t RunEncodeSession(const char* path) {
   app.progressCount = 0;
   app.sessionDone = 0;
   // A size of -1 (not found by name) gives a step of 0: no progress steps.
-  app.progressStep =
-      size > 0 ? static_cast<uint32_t>(size / kProgressSteps) : 0;
+  app.progressStep = ProgressStepForSize(size);
   SetTitle(title);
   UpdateWindow(app.mainWindow);
 

@@ -231,6 +231,9 @@ TEST_F(EncodeFileTest, InputRefusedBeforeTheDialog) {
       {"a folder", nullptr, dir_.File("folder.JPG")},
       {"path longer than any Linux path", nullptr, tooLong},
       {"a line break in the name", nullptr, dir_.File("line\nbreak.JPG")},
+      // Devices that never end: encoding one would fill the disk.
+      {"a character device without end", "/dev/zero", "/dev/zero"},
+      {"random bytes without end", "/dev/urandom", "/dev/urandom"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.label);

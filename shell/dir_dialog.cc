@@ -24,12 +24,17 @@ char* PairOutputDir() {
   return app.dirDialogForDecode ? app.decodeOutputDir : app.encodeOutputDir;
 }
 
+// A typed field is cut to kDirFieldCapacity - 1 bytes, but never inside a
+// UTF-8 character: half of one would be stored in pelkor.ini as a byte that
+// is no text at all.
 void StoreField(HWND dialog, int id, const char* shown, char* dir,
                 const char* key) {
   char text[kPathCapacity];
   GetDlgItemText(dialog, id, text, kPathCapacity);
-  if (std::strcmp(text, shown) != 0) {
-    GetDlgItemText(dialog, id, text, kDirFieldCapacity);
+  const int most = kDirFieldCapacity - 1;
+  if (std::strcmp(text, shown) != 0 && TextLength(text, kPathCapacity) > most) {
+    text[IsUtf8Continuation(text[most]) ? Utf8WholeLength(text, most) : most] =
+        '\0';
   }
   CopyText(dir, kPathCapacity, text);
   WriteSetting(kDirectoriesSection, key, dir);

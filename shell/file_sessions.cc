@@ -64,7 +64,10 @@ void HandleFileByName(const char* path) {
   if (!TakeFileName(path, encoded)) return;
   if (encoded) {
     DecodeChosenFile(path);
-  } else {
-    EncodeChosenFile(app.fileName);
+    return;
   }
+  // Remembered before the encode, as for a decode: a Directories dialog
+  // opened while it runs shows the directory, and OK stores it.
+  if (app.encodeInputDirEmpty == 1) RememberDirectory(app.encodeInputDir, path);
+  EncodeFile(app.fileName);
 }

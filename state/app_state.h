@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/windows_api.h"
+#include "state/scan_index_state.h"
 #include "state/shared_numbers.h"
 #include "util/stream.h"
 
@@ -55,9 +56,9 @@ struct AppState {
                           // session; it stops at its next pump
 
   // --- Progress model (codec, sessions, paint) ---
-  uint32_t progressStep;   // counted units per bar step: input size / 302;
-                           // 32 bits so large files keep the right pace
-  uint32_t progressCount;  // units counted since the last step
+  uint64_t progressStep;   // counted units per bar step: input size / 302;
+                           // 64 bits so files of any size keep the pace
+  uint64_t progressCount;  // units counted since the last step
   int32_t progressPos;     // bar width in pixels, 0..296 (296 is full)
 
   // --- Sessions ---
@@ -70,7 +71,9 @@ struct AppState {
   ContentKind contentKind;  // sniffed type of the current decode pass
   int16_t nameFound;        // 1: the last ScanNameLine produced a name
   int16_t scanLineCount;    // lines read by the scans without a result
+  int16_t crLineEnds;       // 1: CR, not LF, ends the decode input's lines
   char scanName[kScanNameCapacity];  // the name produced by ScanNameLine
+  ScanIndex scanIndex;               // what the scans have read of decodeInput
   Stream decodeInput;                // the encoded text, read in binary
   Stream decodeOutput;               // the decoded file of the current pass
   Stream encodeInput;                // the file being encoded, read in binary

@@ -50,6 +50,11 @@ struct FailingCalls {
     return System().read(fd, buffer, size);
   }
 
+  static ssize_t ReadAt(int fd, void* buffer, size_t size, off_t offset) {
+    if (active->Fails(FileCall::kRead, active->PathOf(fd))) return -1;
+    return System().readAt(fd, buffer, size, offset);
+  }
+
   static ssize_t Write(int fd, const void* buffer, size_t size) {
     if (active->Fails(FileCall::kWrite, active->PathOf(fd))) return -1;
     return System().write(fd, buffer, size);
@@ -140,6 +145,7 @@ constexpr FileSystem kFailing = {
     .openAt = FailingCalls::OpenAt,
     .makeTemp = FailingCalls::MakeTemp,
     .read = FailingCalls::Read,
+    .readAt = FailingCalls::ReadAt,
     .write = FailingCalls::Write,
     .seek = FailingCalls::Seek,
     .close = FailingCalls::Close,

@@ -14,7 +14,7 @@
 enum class FileCall {
   kOpen,     // open or openAt of an existing file or folder
   kCreate,   // open or openAt with O_CREAT or O_TMPFILE, makeTemp
-  kRead,     // read
+  kRead,     // read, readAt
   kWrite,    // write
   kSeek,     // seek
   kClose,    // close; a failing one still closes, as on Linux

@@ -26,6 +26,7 @@ constexpr FileSystem kPosix = {
     .openAt = PosixOpenAt,
     .makeTemp = mkostemp,
     .read = read,
+    .readAt = pread,
     .write = write,
     .seek = lseek,
     .close = close,

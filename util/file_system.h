@@ -23,6 +23,8 @@ struct FileSystem {
   // writing, with flags (O_CLOEXEC, ...) added.
   int (*makeTemp)(char* pathTemplate, int flags);
   ssize_t (*read)(int fd, void* buffer, size_t size);
+  // pread(2): reads at offset, leaving the descriptor's position alone.
+  ssize_t (*readAt)(int fd, void* buffer, size_t size, off_t offset);
   ssize_t (*write)(int fd, const void* buffer, size_t size);
   off_t (*seek)(int fd, off_t offset, int whence);  // lseek(2)
   // close(2). On Linux the descriptor is closed even when it fails.

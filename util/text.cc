@@ -3,6 +3,19 @@
 
 #include <cstring>
 
+namespace {
+
+// The bytes a UTF-8 lead byte says its character takes, 0 for any other.
+int Utf8Length(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  if (byte >= 0xC2 && byte <= 0xDF) return 2;
+  if (byte >= 0xE0 && byte <= 0xEF) return 3;
+  if (byte >= 0xF0 && byte <= 0xF4) return 4;
+  return 0;
+}
+
+}  // namespace
+
 int CopyText(char* dest, int capacity, const char* source) {
   dest[0] = '\0';
   return AppendText(dest, capacity, source);
@@ -53,6 +66,19 @@ int EndsWithIgnoreCaseAscii(const char* text, const char* suffix) {
   const size_t suffixLength = std::strlen(suffix);
   if (suffixLength > textLength) return 0;
   return EqualsIgnoreCaseAscii(text + textLength - suffixLength, suffix);
+}
+
+int IsUtf8Continuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+int Utf8WholeLength(const char* text, int length) {
+  int lead = length - 1;
+  while (lead > 0 && length - lead < 4 && IsUtf8Continuation(text[lead])) {
+    --lead;
+  }
+  if (lead >= 0 && Utf8Length(text[lead]) > length - lead) return lead;
+  return length;
 }
 
 int TextLength(const char* text, int capacity) {

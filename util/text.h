@@ -30,6 +30,15 @@ void FoldLowerAscii(char* text);
 int EqualsIgnoreCaseAscii(const char* a, const char* b);
 // 1 when text ends with suffix ignoring the case of A..Z.
 int EndsWithIgnoreCaseAscii(const char* text, const char* suffix);
+// 1 for a byte that continues a UTF-8 character (10xxxxxx): a cut before it
+// splits that character, if the bytes are UTF-8 at all.
+int IsUtf8Continuation(char c);
+// The length of the first length bytes of text without a UTF-8 character
+// that they end inside: length, or the offset of that character's lead byte
+// when the lead byte asks for more bytes than are left. Bytes that are not
+// UTF-8 (Latin-1, say) count as whole characters. Used where a text is cut
+// at a byte count, so that a cut never leaves half a character behind.
+int Utf8WholeLength(const char* text, int length);
 // The length of text, at most capacity (a buffer without a NUL is not read
 // past its end).
 int TextLength(const char* text, int capacity);
