@@ -23,8 +23,4 @@ inline constexpr int kSniffLines = 48;
 // at the end of the input or finds nothing more.
 void DecodeNext();
 
-// One pass: finds, names and saves the next attachment. Called only by
-// DecodeNext. REQUIRES: app.decodeInput open.
-void DecodeAttachment();
-
 #endif  // PELKOR_DECODE_DECODE_SESSION_H_
