@@ -21,6 +21,11 @@
 
 namespace {
 
+// Pieces the name scan reads in all: a piece that ends where a name would
+// begin does not count as a line, but there are never more than this many.
+constexpr int kNameScanPieces = 2 * kNameScanLines;
+// Lines a pass tries for a known signature when no name was found.
+constexpr int kSniffLines = 48;
 constexpr DWORD kSaveFlags =
     OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;  // 0x0806
 

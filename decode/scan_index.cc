@@ -216,13 +216,6 @@ void BindScanIndex() {
   MarkRange(0, held);
 }
 
-int ScanAtEnd(int64_t position) {
-  BindScanIndex();
-  Reach(position);
-  ReadUpTo(position + 1);
-  return position >= Index().end;
-}
-
 int64_t ScanReach(int64_t from, int64_t to) {
   BindScanIndex();
   Reach(from);

@@ -25,15 +25,12 @@ inline constexpr int kLineEndProbeBytes = 64 * 1024;
 // REQUIRES: app.decodeInput open for reading.
 void BindScanIndex();
 
-// 1 when the input has no byte at position.
-int ScanAtEnd(int64_t position);
-
 // How far the input reaches in [from, to): to, or the end of the input when
 // that comes first. Reads up to there.
 int64_t ScanReach(int64_t from, int64_t to);
 
-// The byte at position. REQUIRES: ScanAtEnd(position) is 0, and position is
-// no further back than the start of the current pass.
+// The byte at position. REQUIRES: the input has a byte at position (within
+// what ScanReach gave), no further back than the start of the current pass.
 int ScanByte(int64_t position);
 
 // The first position in [from, to) marked for mark, or -1. The span must be

@@ -7,6 +7,13 @@
 #include "decode/scan_index.h"
 #include "util/stream.h"
 
+namespace {
+
+// The most bytes of a piece.
+constexpr int kScanPieceBytes = kScanLineCapacity - 1;
+
+}  // namespace
+
 void DetectLineEnds() { BindScanIndex(); }
 
 ScanPiece NextScanPiece() {

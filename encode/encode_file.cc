@@ -25,6 +25,10 @@ constexpr char kCantReadInput[] = "Can't Read Input File";
 constexpr char kCantWriteOutput[] = "Can't Write Output File";
 constexpr char kErrorCaption[] = "Error";
 constexpr char kBusyTitlePrefix[] = "encoding ";
+// Title of the "Encode As" save dialog.
+constexpr char kEncodeDialogTitle[] = "Encode As";
+// Extension of the proposed output name, written in upper case.
+constexpr char kEncodedExtension[] = ".B64";
 
 constexpr char kMimeVersionLine[] = "Mime-Version: 1.0";
 constexpr char kContentTypePrefix[] = "Content-Type: ";

@@ -10,6 +10,10 @@
 
 namespace {
 
+// A directory the user types is read up to this buffer size: at most 159
+// characters.
+constexpr int kDirFieldCapacity = 160;
+
 // What the fields were opened with. Sized for any path, so that a long
 // remembered directory is shown whole and, unless the user edits it, is not
 // cut when OK stores it.

@@ -11,6 +11,10 @@
 
 namespace {
 
+// The outer size of the fixed main window, in pixels.
+constexpr int kMainWindowWidth = 301;
+constexpr int kMainWindowHeight = 94;
+
 constexpr DWORD kMainWindowStyle =
     WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 

@@ -13,6 +13,9 @@
 
 namespace {
 
+// The most free names tried beside an existing file (name-1 ... name-9999).
+constexpr int kMaxFreeNameNumber = 9999;
+
 // lstat, not stat: a link is a name in use even when it leads nowhere, and
 // writing through it would reach another file.
 bool NameInUse(const char* path) {
