@@ -9,6 +9,7 @@
 #include "platform/windows_api.h"
 #include "state/scan_index_state.h"
 #include "state/shared_numbers.h"
+#include "util/safe_output.h"
 #include "util/stream.h"
 
 // The code of a sniffed attachment type. The same number is the 1-based index
@@ -54,6 +55,8 @@ struct AppState {
   uint16_t dropFileCount;               // files in the drop being handled
   int16_t stopRequested;  // 1: the user closed the window during a
                           // session; it stops at its next pump
+  int16_t batchMode;      // 1: a batch run, whose dialogs no user answers:
+                          // a link at an output's name is never followed
 
   // --- Progress model (codec, sessions, paint) ---
   uint64_t progressStep;   // counted units per bar step: input size / 302;
@@ -76,8 +79,11 @@ struct AppState {
   ScanIndex scanIndex;               // what the scans have read of decodeInput
   Stream decodeInput;                // the encoded text, read in binary
   Stream decodeOutput;               // the decoded file of the current pass
+  SafeOutput decodeOutputTarget;     // where decodeOutput goes, and how it
+                                     // gets its name when complete
   Stream encodeInput;                // the file being encoded, read in binary
   Stream encodeOutput;  // the encoded text; CR LF written by the encoder
+  SafeOutput encodeOutputTarget;  // where encodeOutput goes, and how
 
   // --- Codec ---
   uint32_t bitBuffer;       // bit accumulator shared by both codec loops; new
