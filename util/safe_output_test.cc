@@ -317,15 +317,14 @@ TEST_P(SafeOutputFaultTest, TheOldFileSurvivesAndNothingIsLeft) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, SafeOutputFaultTest,
-    testing::Combine(
-        testing::Bool(),
-        testing::Values(StepFault{FileCall::kStat, EIO},
-                        StepFault{FileCall::kCreate, ENOSPC},
-                        StepFault{FileCall::kChmod, EPERM},
-                        StepFault{FileCall::kWrite, ENOSPC},
-                        StepFault{FileCall::kLink, EIO},
-                        StepFault{FileCall::kClose, EIO},
-                        StepFault{FileCall::kRename, EIO})),
+    testing::Combine(testing::Bool(),
+                     testing::Values(StepFault{FileCall::kStat, EIO},
+                                     StepFault{FileCall::kCreate, ENOSPC},
+                                     StepFault{FileCall::kChmod, EPERM},
+                                     StepFault{FileCall::kWrite, ENOSPC},
+                                     StepFault{FileCall::kLink, EIO},
+                                     StepFault{FileCall::kClose, EIO},
+                                     StepFault{FileCall::kRename, EIO})),
     [](const testing::TestParamInfo<std::tuple<bool, StepFault>>& info) {
       return std::string(std::get<0>(info.param) ? "Unnamed_" : "Hidden_") +
              FileCallName(std::get<1>(info.param).kind);
