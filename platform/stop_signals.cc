@@ -18,6 +18,9 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 volatile sig_atomic_t stopSignal = 0;
 int wakePipe[2] = {-1, -1};
+// What each signal did before Install, for ResetStopSignals.
+struct sigaction before[3];
+bool installed = false;
 
 const char* StoppedLine(int signal) {
   switch (signal) {
@@ -55,11 +58,12 @@ void NoteStop(int signal) {
 }
 
 void Install(void (*handler)(int)) {
-  for (const int signal : kStopSignals) {
+  for (int i = 0; i < 3; ++i) {
+    const int signal = kStopSignals[i];
     struct sigaction old {};
-    if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) {
-      continue;
-    }
+    if (sigaction(signal, nullptr, &old) != 0) continue;
+    if (!installed) before[i] = old;
+    if (old.sa_handler == SIG_IGN) continue;
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
@@ -68,6 +72,7 @@ void Install(void (*handler)(int)) {
     action.sa_flags = SA_RESTART;
     sigaction(signal, &action, nullptr);
   }
+  installed = true;
 }
 
 }  // namespace
@@ -95,12 +100,10 @@ void DrainStopSignalWake() {
 }
 
 void ResetStopSignals() {
-  for (const int signal : kStopSignals) {
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
+  if (installed) {
+    for (int i = 0; i < 3; ++i) sigaction(kStopSignals[i], &before[i], nullptr);
   }
+  installed = false;
   for (int& fd : wakePipe) {
     if (fd >= 0) close(fd);
     fd = -1;

@@ -28,7 +28,7 @@ int StopSignalWakeDescriptor();
 // Reads what waits in that pipe.
 void DrainStopSignalWake();
 
-// Gives the three signals back their default action, closes the pipe and
+// Gives the three signals back what they did before, closes the pipe and
 // forgets a signal noted (the tests' fresh start).
 void ResetStopSignals();
 
