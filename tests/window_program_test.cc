@@ -209,8 +209,9 @@ TEST(WindowProgramTest, SigtermEndsASessionOrAMessageBoxAsTheCloseButton) {
   // Long enough to take a good while in the window: the signal comes when
   // an eighth of it is written.
   constexpr size_t kLarge = 48 << 20;
-  std::string mail = "MIME-Version: 1.0\r\n"
-                     "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n";
+  std::string mail =
+      "MIME-Version: 1.0\r\n"
+      "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n";
   for (const auto& [name, bytes] :
        {std::pair<std::string, std::string>{"a.bin", small},
         {"big.bin", std::string(kLarge, '\0')}}) {
@@ -228,7 +229,8 @@ TEST(WindowProgramTest, SigtermEndsASessionOrAMessageBoxAsTheCloseButton) {
       "/tests/window_program.supp"};
 
   pid_t pid = StartProgram({"mail.txt"}, env, work);
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  const auto giveUp =
+      std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (WrittenBy(pid) < static_cast<long long>(small.size() + kLarge / 8) &&
          WrittenBy(pid) >= 0 && std::chrono::steady_clock::now() < giveUp) {
     std::this_thread::sleep_for(std::chrono::microseconds(200));

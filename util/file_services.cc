@@ -36,9 +36,3 @@ int IsDirectory(const char* path) {
   struct stat info;
   return Files().stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
-
-int RemoveIfRegularFile(const char* path) {
-  struct stat info;
-  if (Files().lstat(path, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
-  return Files().unlink(path) == 0;
-}

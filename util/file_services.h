@@ -15,8 +15,5 @@ int GetCurrentDir(char* dir, int capacity);
 int SameFile(const char* a, const char* b);
 // 1 when path names an existing directory.
 int IsDirectory(const char* path);
-// Removes path when it is a regular file (never a device, a FIFO or a
-// directory). Returns 1 when it removed it.
-int RemoveIfRegularFile(const char* path);
 
 #endif  // PELKOR_UTIL_FILE_SERVICES_H_
