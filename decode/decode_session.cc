@@ -233,9 +233,9 @@ bool AskAndOpenOutput(Pass* pass) {
   SafeOutputRules rules{};
   rules.followOwnLink = app.autoDecode == 0 && app.batchMode == 0;
   rules.keepNewName = app.autoDecode == 0;
-  // Writing over the input would replace it before it is read whole.
-  if (SameFile(pass->outputPath, app.fileName) ||
-      !SafeOutputOpen(&app.decodeOutputTarget, &app.decodeOutput,
+  // Never the input itself: it would be replaced before it is read whole.
+  rules.input = app.fileName;
+  if (!SafeOutputOpen(&app.decodeOutputTarget, &app.decodeOutput,
                       pass->outputPath, rules)) {
     EndWithOutputFailure(IDS_CANT_OPEN_OUTPUT, pass->outputPath);
     return false;

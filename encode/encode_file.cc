@@ -192,9 +192,9 @@ int AskAndOpenEncodeOutput(const char* inputPath, char* outputPath,
   SafeOutputRules rules{};
   rules.followOwnLink = app.batchMode == 0;
   rules.keepNewName = 0;
-  // Writing over the input would replace it with its own encoding.
-  if (SameFile(inputPath, outputPath) ||
-      !SafeOutputOpen(&app.encodeOutputTarget, &app.encodeOutput, outputPath,
+  // Never the input itself, which would be replaced by its own encoding.
+  rules.input = inputPath;
+  if (!SafeOutputOpen(&app.encodeOutputTarget, &app.encodeOutput, outputPath,
                       rules)) {
     *refusal = Refusal{kCantOpenOutput, outputPath};
     return 0;

@@ -10,9 +10,6 @@ int64_t FileSizeByName(const char* path);
 // Puts the current working directory, a full path without a trailing '/',
 // into dir. Returns 1, or 0 (dir empty) when it is unknown or does not fit.
 int GetCurrentDir(char* dir, int capacity);
-// 1 when both paths name one existing file (the same device and inode, so
-// also through another path or a link).
-int SameFile(const char* a, const char* b);
 // 1 when path names an existing directory.
 int IsDirectory(const char* path);
 

@@ -41,6 +41,16 @@ int LookAtName(SafeOutput* target, const char* path, SafeOutputRules rules,
   return 1;
 }
 
+// Whether what path names, seen through a link as opening it would see it,
+// is the file at input. seen: what the output found at path.
+bool IsFileAt(const char* path, const struct stat& seen, const char* input) {
+  struct stat through = seen;
+  if (S_ISLNK(seen.st_mode) && Files().stat(path, &through) != 0) return false;
+  struct stat other;
+  return Files().stat(input, &other) == 0 && other.st_dev == through.st_dev &&
+         other.st_ino == through.st_ino;
+}
+
 // Closes an output whose file got its name: a failed close takes the name
 // away again (nothing was there before).
 int CloseNamed(SafeOutput* target, Stream* stream) {
@@ -177,6 +187,10 @@ int SafeOutputOpen(SafeOutput* target, Stream* stream, const char* path,
   struct stat info;
   const int found = LookAtName(target, path, rules, &info);
   if (found < 0) return 0;
+  if (found && rules.input != nullptr && IsFileAt(path, info, rules.input)) {
+    errno = EINVAL;
+    return 0;
+  }
   if (found && S_ISDIR(info.st_mode)) {
     errno = EISDIR;
     return 0;

@@ -44,6 +44,10 @@ struct SafeOutputRules {
   // file that appears there meanwhile; SafeOutputCommit then answers
   // kOutputNameTaken. 0: the commit replaces whatever is there by then.
   int16_t keepNewName;
+  // A file being read, or nullptr. An output whose name leads to it (by
+  // another path, through a link, or as another hard link) is refused with
+  // EINVAL: it would replace the file it is made from.
+  const char* input;
 };
 
 // How the file is being written.

@@ -214,6 +214,29 @@ TEST_P(SafeOutputTest, AFileThatMayNotBeWrittenIsNotReplaced) {
   EXPECT_EQ(Listing(out_), std::set<std::string>{"a.txt"});
 }
 
+// The file being read is never an output, by whatever name or link it is
+// reached, followed or not.
+TEST_P(SafeOutputTest, TheInputIsRefusedByEveryName) {
+  const std::string input = out_ + "/input.bin";
+  test::WriteFile(input, kOld);
+  ASSERT_EQ(symlink(input.c_str(), (out_ + "/soft").c_str()), 0);
+  ASSERT_EQ(link(input.c_str(), (out_ + "/hard").c_str()), 0);
+  for (const std::string& name :
+       {input, out_ + "/./input.bin", out_ + "/soft", out_ + "/hard"}) {
+    for (const int follow : {0, 1}) {
+      SCOPED_TRACE(name + (follow ? ", following" : ""));
+      SafeOutputRules rules{};
+      rules.followOwnLink = static_cast<int16_t>(follow);
+      rules.input = input.c_str();
+      EXPECT_EQ(SafeOutputOpen(&target_, &stream_, name.c_str(), rules), 0);
+      EXPECT_EQ(errno, EINVAL);
+    }
+  }
+  EXPECT_EQ(test::ReadFile(input), kOld);
+  EXPECT_EQ(Listing(out_),
+            (std::set<std::string>{"input.bin", "soft", "hard"}));
+}
+
 // keepNewName: a file that appears at a name free at the open is kept; the
 // output then takes another name, or replaces it on a second answer.
 TEST_P(SafeOutputTest, ANameTakenMeanwhileIsKept) {
