@@ -16,10 +16,11 @@ int quitCode = 0;
 int invalidCount = 0;  // windows with a paint due
 bool stopClosePosted = false;  // the stop signal's WM_CLOSE went out
 
-// A stop signal closes the top-level windows as their close buttons do,
-// once.
-void PostCloseOnStopSignal() {
-  if (stopClosePosted || StopSignalArrived() == 0) return;
+// After a stop signal: closes the top-level windows as their close buttons
+// do, once. Out of line and cold: the test before its call is all a pump of
+// a session pays.
+[[gnu::noinline, gnu::cold]] void PostCloseOnStopSignal() {
+  if (stopClosePosted) return;
   stopClosePosted = true;
   for (HWND window : LiveWindows()) {
     if (window->kind == WindowKind::kTopLevel) {
@@ -59,7 +60,7 @@ bool TakeQuit(MSG* msg) {
 }  // namespace
 
 bool TakeNextMessage(MSG* msg) {
-  PostCloseOnStopSignal();
+  if (StopSignalArrived() != 0) PostCloseOnStopSignal();
   return TakePosted(msg) || TakePaint(msg) || TakeQuit(msg);
 }
 

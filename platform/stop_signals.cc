@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-volatile sig_atomic_t stopSignal = 0;
 int wakePipe[2] = {-1, -1};
 // What each signal did before Install, for ResetStopSignals.
 struct sigaction before[3];
@@ -48,7 +47,7 @@ void StopBatch(int signal) {
 
 void NoteStop(int signal) {
   const int saved = errno;
-  stopSignal = signal;
+  stopSignalNumber = signal;
   if (wakePipe[1] >= 0) {
     const char byte = 1;
     const ssize_t written = write(wakePipe[1], &byte, 1);
@@ -77,6 +76,8 @@ void Install(void (*handler)(int)) {
 
 }  // namespace
 
+volatile sig_atomic_t stopSignalNumber = 0;
+
 void InstallBatchStopSignals() { Install(StopBatch); }
 
 int InstallWindowStopSignals() {
@@ -87,8 +88,6 @@ int InstallWindowStopSignals() {
   Install(NoteStop);
   return 1;
 }
-
-int StopSignalArrived() { return stopSignal; }
 
 int StopSignalWakeDescriptor() { return wakePipe[0]; }
 
@@ -108,5 +107,5 @@ void ResetStopSignals() {
     if (fd >= 0) close(fd);
     fd = -1;
   }
-  stopSignal = 0;
+  stopSignalNumber = 0;
 }

@@ -4,6 +4,8 @@
 #ifndef PELKOR_PLATFORM_STOP_SIGNALS_H_
 #define PELKOR_PLATFORM_STOP_SIGNALS_H_
 
+#include <csignal>
+
 // Batch mode: a stop signal removes the hidden file of the output being
 // written (an unnamed one goes by itself), writes one line, "pelkor: stopped
 // by SIGINT" (SIGTERM, SIGHUP), on standard error, and ends the program by
@@ -19,8 +21,12 @@ void InstallBatchStopSignals();
 // keep what they do by default).
 int InstallWindowStopSignals();
 
-// The stop signal the window program got, or 0.
-int StopSignalArrived();
+// The stop signal the window program got, or 0; set by its handler only.
+extern volatile sig_atomic_t stopSignalNumber;
+
+// The stop signal the window program got, or 0. Inline: the message queue
+// asks at every pump of a session.
+inline int StopSignalArrived() { return stopSignalNumber; }
 
 // The read end of the pipe a stop signal writes a byte to, for a backend to
 // wake its event loop; -1 when there is none.

@@ -79,11 +79,8 @@ struct AppState {
   ScanIndex scanIndex;               // what the scans have read of decodeInput
   Stream decodeInput;                // the encoded text, read in binary
   Stream decodeOutput;               // the decoded file of the current pass
-  SafeOutput decodeOutputTarget;     // where decodeOutput goes, and how it
-                                     // gets its name when complete
   Stream encodeInput;                // the file being encoded, read in binary
   Stream encodeOutput;  // the encoded text; CR LF written by the encoder
-  SafeOutput encodeOutputTarget;  // where encodeOutput goes, and how
 
   // --- Codec ---
   uint32_t bitBuffer;       // bit accumulator shared by both codec loops; new
@@ -100,6 +97,12 @@ struct AppState {
                                            // session runs
   char contentTypeLine[kContentTypeLineCapacity];  // the Content-Type line
   char quotedName[kQuotedNameCapacity];            // '"' lower-case name '"'
+
+  // --- Outputs being written (util/safe_output.h), last so that the fields
+  // the codec loops touch keep their places ---
+  SafeOutput decodeOutputTarget;  // where decodeOutput goes, and how it gets
+                                  // its name when complete
+  SafeOutput encodeOutputTarget;  // the same for encodeOutput
 };
 
 // The program's state.

@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <set>
 #include <string>
 #include <utility>
@@ -60,16 +59,6 @@ bool IsLinkTo(const std::string& link, const std::string& target) {
   const ssize_t length = readlink(link.c_str(), buffer, sizeof buffer - 1);
   return length > 0 &&
          std::string(buffer, static_cast<size_t>(length)) == target;
-}
-
-// What folder holds: after a failure, only the files finished before it
-// (and the inputs), nothing half-written and nothing hidden.
-std::set<std::string> Listing(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
 }
 
 bool DevFullIsADevice() {
@@ -125,7 +114,7 @@ TEST_F(DiskFullTest, EncodingIntoALinkToDevFull) {
   EXPECT_EQ(app.encodeBusy, 0);
   EXPECT_TRUE(IsLinkTo(link, "/dev/full")) << "the link must stay";
   EXPECT_TRUE(DevFullIsADevice());
-  EXPECT_EQ(Listing(dir_.path()),
+  EXPECT_EQ(test::Listing(dir_.path()),
             (std::set<std::string>{"Photo.JPG", "Photo.B64"}));
   EXPECT_STREQ(app.windowTitle, "Pelkor");
   ExpectStillWorking(dir_.File("after.B64"), dir_.path());
@@ -154,7 +143,7 @@ TEST_F(DiskFullTest, DecodingIntoALinkToDevFullKeepsTheFileBeforeIt) {
   EXPECT_TRUE(IsLinkTo(link, "/dev/full")) << "the link must stay";
   EXPECT_TRUE(DevFullIsADevice());
   EXPECT_FALSE(test::FileExists(dir_.File("c.bin")));
-  EXPECT_EQ(Listing(dir_.path()),
+  EXPECT_EQ(test::Listing(dir_.path()),
             (std::set<std::string>{"m.txt", "a.bin", "b.bin"}));
   ExpectStillWorking(dir_.File("after.B64"), dir_.path());
 }
@@ -175,7 +164,7 @@ TEST_F(DiskFullTest, EncodingFillsASmallDisk) {
             std::vector<std::string>{"Can't Write Output File / " + full});
   EXPECT_FALSE(test::FileExists(full)) << "the incomplete file must go";
   EXPECT_TRUE(test::ReadFile(done) == encoded) << "the earlier file must stay";
-  EXPECT_EQ(Listing(disk.path()), std::set<std::string>{"small.B64"});
+  EXPECT_EQ(test::Listing(disk.path()), std::set<std::string>{"small.B64"});
   // The room the incomplete file took is free again.
   ExpectStillWorking(disk.path() + "/after.B64", dir_.path());
 }
@@ -194,7 +183,7 @@ TEST_F(DiskFullTest, AHugeInputStopsAtTheFirstFailedWrite) {
             std::vector<std::string>{"Can't Write Output File / " + full});
   EXPECT_LT(StreamBytesRead(&app.encodeInput), kReadBeforeTheFailure);
   EXPECT_FALSE(test::FileExists(full));
-  EXPECT_TRUE(Listing(disk.path()).empty());
+  EXPECT_TRUE(test::Listing(disk.path()).empty());
 
   // A body of 'A's (zero bytes) that fills the disk, then 3 GB of NUL
   // bytes, which the decoder would read and skip to the end.
@@ -210,7 +199,7 @@ TEST_F(DiskFullTest, AHugeInputStopsAtTheFirstFailedWrite) {
                                      disk.path() + "/z.bin"});
   EXPECT_LT(StreamBytesRead(&app.decodeInput), kReadBeforeTheFailure);
   EXPECT_FALSE(test::FileExists(disk.path() + "/z.bin"));
-  EXPECT_TRUE(Listing(disk.path()).empty());
+  EXPECT_TRUE(test::Listing(disk.path()).empty());
   ExpectStillWorking(dir_.File("after.B64"), disk.path());
 }
 
@@ -229,7 +218,7 @@ TEST_F(DiskFullTest, DecodingFillsASmallDisk) {
   EXPECT_TRUE(test::ReadFile(disk.path() + "/a.bin") == first);
   EXPECT_FALSE(test::FileExists(disk.path() + "/b.bin"));
   EXPECT_FALSE(test::FileExists(disk.path() + "/c.bin"));
-  EXPECT_EQ(Listing(disk.path()), std::set<std::string>{"a.bin"});
+  EXPECT_EQ(test::Listing(disk.path()), std::set<std::string>{"a.bin"});
   ExpectStillWorking(dir_.File("after.B64"), disk.path());
 }
 
@@ -260,7 +249,7 @@ TEST_F(DiskFullTest, AnExistingFileSurvivesAFailedEncodeAndDecode) {
                   "Unable to Write Output File / " + decoded}));
     EXPECT_TRUE(test::ReadFile(encoded) == oldEncoded);
     EXPECT_TRUE(test::ReadFile(decoded) == oldDecoded);
-    EXPECT_EQ(Listing(disk.path()),
+    EXPECT_EQ(test::Listing(disk.path()),
               (std::set<std::string>{"big.B64", "b.bin"}));
   }
   UseUnnamedOutputs(1);

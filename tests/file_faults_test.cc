@@ -80,14 +80,6 @@ int OutputOfCall(const FailingFileSystem& files, FileCall kind, int n,
   return -1;
 }
 
-std::set<std::string> Listing(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 std::string FaultName(const testing::TestParamInfo<Fault>& info) {
   return testing::PrintToString(std::get<0>(info.param)) + "_" +
          testing::PrintToString(std::get<1>(info.param));
@@ -170,7 +162,7 @@ TEST_P(EncodeFaultTest, ReportsAndKeepsNothingHalfWritten) {
   } else {
     ExpectMessage("Can't Write Output File", output);
   }
-  EXPECT_EQ(Listing(dir_.path()), std::set<std::string>{"Photo.JPG"});
+  EXPECT_EQ(test::Listing(dir_.path()), std::set<std::string>{"Photo.JPG"});
   EXPECT_EQ(files.OpenDescriptors(), 0);
   EXPECT_EQ(test::CountOpenDescriptors(), descriptors);
   EXPECT_EQ(app.encodeBusy, 0);
@@ -233,7 +225,7 @@ class DecodeFaultTest : public SessionFaultTest {
       wanted.insert(std::filesystem::path(path).filename().string());
       EXPECT_TRUE(test::ReadFile(path) == bytes_[i]) << path;
     }
-    EXPECT_EQ(Listing(folder), wanted);
+    EXPECT_EQ(test::Listing(folder), wanted);
   }
 
   std::vector<std::string> bytes_;
@@ -355,7 +347,7 @@ TEST_P(SettingsFaultTest, KeepsTheOldFileOrTheNewOneWhole) {
   EXPECT_EQ(CheckMark(IDM_AUTO_CLOSE), 1);
   EXPECT_TRUE(fake_->messageBoxes.empty());
   EXPECT_EQ(ReadIni(), afterRename ? after : before);
-  EXPECT_EQ(Listing(folder), std::set<std::string>{"pelkor.ini"});
+  EXPECT_EQ(test::Listing(folder), std::set<std::string>{"pelkor.ini"});
   EXPECT_EQ(files.OpenDescriptors(), 0);
   EXPECT_EQ(test::CountOpenDescriptors(), descriptors);
 }

@@ -37,33 +37,13 @@ constexpr long long kBuffered = 2 * 65536;
 // How long the test waits for the program to reach a point before it fails.
 constexpr auto kPatience = std::chrono::seconds(60);
 
-std::set<std::string> Listing(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 // The names in folder that begin with a dot: hidden files being written.
 std::vector<std::string> HiddenIn(const std::string& folder) {
   std::vector<std::string> hidden;
-  for (const std::string& name : Listing(folder)) {
+  for (const std::string& name : test::Listing(folder)) {
     if (name[0] == '.') hidden.push_back(name);
   }
   return hidden;
-}
-
-// The bytes the process pid has written so far (its wchar), -1 when it is
-// gone.
-long long WrittenBy(pid_t pid) {
-  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-  std::string key;
-  long long value = 0;
-  while (io >> key >> value) {
-    if (key == "wchar:") return value;
-  }
-  return -1;
 }
 
 // Writes all of bytes to fd (a pipe the program reads).
@@ -180,7 +160,7 @@ class OutputProgramTest : public ::testing::Test {
   static bool WaitForWritten(pid_t pid, long long bytes) {
     const auto giveUp = std::chrono::steady_clock::now() + kPatience;
     for (;;) {
-      const long long written = WrittenBy(pid);
+      const long long written = test::BytesWrittenBy(pid);
       if (written >= bytes) return true;
       if (written < 0 || std::chrono::steady_clock::now() > giveUp) {
         return false;
@@ -270,7 +250,7 @@ TEST_P(InterruptTest, LeavesNoPartOfTheFileAndKeepsTheOneBefore) {
   // The large file is on its way: under no name, or under a hidden one.
   const std::vector<std::string> hidden = HiddenIn(Out());
   EXPECT_EQ(hidden.size(), c.unnamed ? 0u : 1u);
-  EXPECT_EQ(Listing(Out()).size(), 1 + hidden.size());
+  EXPECT_EQ(test::Listing(Out()).size(), 1 + hidden.size());
 
   ASSERT_EQ(kill(pid, c.signal), 0);
   const int status = Wait(pid);
@@ -278,7 +258,7 @@ TEST_P(InterruptTest, LeavesNoPartOfTheFileAndKeepsTheOneBefore) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
   EXPECT_EQ(Errors(), std::string("pelkor: stopped by SIG") +
                           sigabbrev_np(c.signal) + "\n");
-  EXPECT_EQ(Listing(Out()), std::set<std::string>{keptName});
+  EXPECT_EQ(test::Listing(Out()), std::set<std::string>{keptName});
   EXPECT_TRUE(test::ReadFile(Out(keptName)) == kept);
 }
 
@@ -312,7 +292,7 @@ TEST_F(OutputProgramTest, AnUnnamedFileGoesEvenOnSigkill) {
   const int status = Wait(pid);
   close(input);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-  EXPECT_TRUE(Listing(Out()).empty());
+  EXPECT_TRUE(test::Listing(Out()).empty());
 }
 
 // --- Links, FIFOs, modes ---
@@ -349,7 +329,7 @@ TEST_F(OutputProgramTest, APlantedLinkIsReplacedAndItsTargetUntouched) {
       EXPECT_EQ(
           test::ReadFile(Out("notes.txt")).rfind("Pelkor sample notes", 0), 0u);
       EXPECT_EQ(test::ReadFile(victim), "not to be written\n");
-      EXPECT_EQ(Listing(Out()),
+      EXPECT_EQ(test::Listing(Out()),
                 (std::set<std::string>{"notes.txt", "dot.gif"}));
     }
   }
@@ -369,7 +349,8 @@ TEST_F(OutputProgramTest, AFifoAsTheOutputIsWrittenIntoAndStays) {
   EXPECT_EQ(std::string(bytes).rfind("Pelkor sample notes", 0), 0u);
   close(reader);
   EXPECT_TRUE(fs::is_fifo(fifo));
-  EXPECT_EQ(Listing(Out()), (std::set<std::string>{"notes.txt", "dot.gif"}));
+  EXPECT_EQ(test::Listing(Out()),
+            (std::set<std::string>{"notes.txt", "dot.gif"}));
 }
 
 // New files get 0666 less the umask; a replaced file keeps its own mode.
@@ -407,7 +388,7 @@ TEST_F(OutputProgramTest, ModesUnderUmask022And077) {
                 0);
       EXPECT_EQ(ModeOf(Out("notes.txt")), 0640u);
       EXPECT_EQ(ModeOf(Out("small.B64")), 0604u);
-      EXPECT_EQ(Listing(Out()),
+      EXPECT_EQ(test::Listing(Out()),
                 (std::set<std::string>{"notes.txt", "dot.gif", "small.B64"}));
     }
   }

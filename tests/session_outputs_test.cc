@@ -23,14 +23,6 @@ namespace fs = std::filesystem;
 
 constexpr char kOld[] = "the file that was there\n";
 
-std::set<std::string> Listing(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 // A mail of one attachment, a.bin, holding bytes.
 std::string Mail(const std::string& bytes) {
   return "Content-Type: application/octet-stream; name=\"a.bin\"\r\n"
@@ -109,7 +101,7 @@ TEST_F(SessionOutputsTest, ALinkIsFollowedOnlyWhereAUserChoseIt) {
     if (!c.followed) {
       EXPECT_EQ(test::ReadFile(victim_), kOld);
     }
-    EXPECT_EQ(Listing(out_),
+    EXPECT_EQ(test::Listing(out_),
               std::set<std::string>{fs::path(name).filename().string()});
   }
 }
@@ -129,7 +121,7 @@ TEST_F(SessionOutputsTest, AFileThereBeforeSurvivesAClosedWindow) {
   EXPECT_EQ(Encode(encoded), 0);
   EXPECT_EQ(test::ReadFile(decoded), kOld);
   EXPECT_EQ(test::ReadFile(encoded), kOld);
-  EXPECT_EQ(Listing(out_), (std::set<std::string>{"a.bin", "a.B64"}));
+  EXPECT_EQ(test::Listing(out_), (std::set<std::string>{"a.bin", "a.B64"}));
   EXPECT_TRUE(fake_->messageBoxes.empty());
 }
 
@@ -163,11 +155,12 @@ TEST_F(SessionOutputsTest, ANameTakenWhileDecodingIsAskedForAgain) {
       ASSERT_EQ(fake_->messageBoxes.size(), 1u);
       EXPECT_EQ(fake_->messageBoxes[0].text, "Save Operation Cancelled");
       EXPECT_EQ(fake_->messageBoxes[0].caption, name);
-      EXPECT_EQ(Listing(out_), std::set<std::string>{"a.bin"});
+      EXPECT_EQ(test::Listing(out_), std::set<std::string>{"a.bin"});
     } else {
       EXPECT_TRUE(fake_->messageBoxes.empty());
       EXPECT_TRUE(test::ReadFile(out_ + "/a-1.bin") == bytes_);
-      EXPECT_EQ(Listing(out_), (std::set<std::string>{"a.bin", "a-1.bin"}));
+      EXPECT_EQ(test::Listing(out_),
+                (std::set<std::string>{"a.bin", "a-1.bin"}));
     }
     EXPECT_STREQ(app.windowTitle, "Pelkor");
   }

@@ -73,27 +73,43 @@ int RunProgram(const std::vector<std::string>& args,
   return WaitForProgram(StartProgram(args, env, dir, errors));
 }
 
-TEST(WindowProgramTest, DecodesTheFileOnItsCommandLineAndCloses) {
-  if (!PELKOR_PROGRAM_HAS_WINDOW) GTEST_SKIP() << "built without Qt";
-  test::TempDir dir;
-  const std::string config = dir.File("config");
-  const std::string out = dir.File("out");
-  const std::string work = dir.File("work");
-  for (const std::string& folder : {config + "/pelkor", out, work}) {
-    std::filesystem::create_directories(folder);
+// The folders of a run of the window program in a fresh temporary folder
+// (its settings, an output folder, the folder it runs in), its settings
+// file with options and the output folder as doutputdir, and the
+// environment it runs with, on Qt's offscreen platform.
+struct WindowRun {
+  explicit WindowRun(const std::string& options)
+      : config(dir.File("config")),
+        out(dir.File("out")),
+        work(dir.File("work")) {
+    for (const std::string& folder : {config + "/pelkor", out, work}) {
+      std::filesystem::create_directories(folder);
+    }
+    test::WriteFile(
+        config + "/pelkor/pelkor.ini",
+        "[Options]\n" + options + "[Directories]\ndoutputdir=" + out + "\n");
   }
-  test::WriteFile(config + "/pelkor/pelkor.ini",
-                  "[Options]\nautodecode=1\nautoclose=1\n"
-                  "[Directories]\ndoutputdir=" +
-                      out + "\n");
-  // Several buffers of input, so the window is pumped and repainted.
-  const std::string data = test::RandomBytes(300000, 7);
-  test::WriteFile(work + "/data.bin", data);
+
+  test::TempDir dir;
+  const std::string config;
+  const std::string out;
+  const std::string work;
   // In a sanitizer build, the leaks of the libraries below Qt are not ours.
   const std::vector<std::string> env{
       "XDG_CONFIG_HOME=" + config, "QT_QPA_PLATFORM=offscreen",
       "LSAN_OPTIONS=suppressions=" PELKOR_SOURCE_DIR
       "/tests/window_program.supp"};
+};
+
+TEST(WindowProgramTest, DecodesTheFileOnItsCommandLineAndCloses) {
+  if (!PELKOR_PROGRAM_HAS_WINDOW) GTEST_SKIP() << "built without Qt";
+  const WindowRun run("autodecode=1\nautoclose=1\n");
+  const std::string& out = run.out;
+  const std::string& work = run.work;
+  const std::vector<std::string>& env = run.env;
+  // Several buffers of input, so the window is pumped and repainted.
+  const std::string data = test::RandomBytes(300000, 7);
+  test::WriteFile(work + "/data.bin", data);
   ASSERT_EQ(
       RunProgram({"--batch", "--encode", "--output-dir", work, "data.bin"}, env,
                  work),
@@ -152,17 +168,6 @@ TEST(WindowProgramTest, ADisplayThatDoesNotAnswerIsOneLineAndStatusOne) {
   }
 }
 
-// The bytes pid has written so far (its wchar), -1 when it is gone.
-long long WrittenBy(pid_t pid) {
-  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-  std::string key;
-  long long value = 0;
-  while (io >> key >> value) {
-    if (key == "wchar:") return value;
-  }
-  return -1;
-}
-
 // 1 when pid has been asleep (state S) at every look for about 300 ms: it
 // waits for its user.
 bool AsleepForAWhile(pid_t pid) {
@@ -179,14 +184,6 @@ bool AsleepForAWhile(pid_t pid) {
   return asleep >= 300;
 }
 
-std::set<std::string> Listing(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 // SIGTERM, as a session manager sends it at logout, to the window program:
 // in the middle of a decode it does what the close button does (the session
 // stops, the file it was writing is gone, the one before stays, status 0);
@@ -194,17 +191,9 @@ std::set<std::string> Listing(const std::string& folder) {
 // program ends just as well.
 TEST(WindowProgramTest, SigtermEndsASessionOrAMessageBoxAsTheCloseButton) {
   if (!PELKOR_PROGRAM_HAS_WINDOW) GTEST_SKIP() << "built without Qt";
-  test::TempDir dir;
-  const std::string config = dir.File("config");
-  const std::string out = dir.File("out");
-  const std::string work = dir.File("work");
-  for (const std::string& folder : {config + "/pelkor", out, work}) {
-    std::filesystem::create_directories(folder);
-  }
-  test::WriteFile(config + "/pelkor/pelkor.ini",
-                  "[Options]\nautodecode=1\n"
-                  "[Directories]\ndoutputdir=" +
-                      out + "\n");
+  const WindowRun run("autodecode=1\n");
+  const std::string& out = run.out;
+  const std::string& work = run.work;
   const std::string small = test::RandomBytes(1000, 8);
   // Long enough to take a good while in the window: the signal comes when
   // an eighth of it is written.
@@ -223,25 +212,23 @@ TEST(WindowProgramTest, SigtermEndsASessionOrAMessageBoxAsTheCloseButton) {
   test::WriteFile(work + "/mail.txt", mail + "--b--\r\n");
   mail.clear();
   test::WriteFile(work + "/nothing.txt", "no attachment here\r\n");
-  const std::vector<std::string> env{
-      "XDG_CONFIG_HOME=" + config, "QT_QPA_PLATFORM=offscreen",
-      "LSAN_OPTIONS=suppressions=" PELKOR_SOURCE_DIR
-      "/tests/window_program.supp"};
 
-  pid_t pid = StartProgram({"mail.txt"}, env, work);
+  pid_t pid = StartProgram({"mail.txt"}, run.env, work);
   const auto giveUp =
       std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (WrittenBy(pid) < static_cast<long long>(small.size() + kLarge / 8) &&
-         WrittenBy(pid) >= 0 && std::chrono::steady_clock::now() < giveUp) {
+  while (test::BytesWrittenBy(pid) <
+             static_cast<long long>(small.size() + kLarge / 8) &&
+         test::BytesWrittenBy(pid) >= 0 &&
+         std::chrono::steady_clock::now() < giveUp) {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   EXPECT_EQ(WaitForProgram(pid), 0);
-  EXPECT_EQ(Listing(out), std::set<std::string>{"a.bin"});
+  EXPECT_EQ(test::Listing(out), std::set<std::string>{"a.bin"});
   EXPECT_TRUE(test::ReadFile(out + "/a.bin") == small);
 
   // "No Data to Decode" waits for its OK.
-  pid = StartProgram({"nothing.txt"}, env, work);
+  pid = StartProgram({"nothing.txt"}, run.env, work);
   EXPECT_TRUE(AsleepForAWhile(pid));
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   EXPECT_EQ(WaitForProgram(pid), 0);

@@ -179,6 +179,7 @@ int SafeOutputOpen(SafeOutput* target, Stream* stream, const char* path,
   target->replace = 0;
   target->chmod = 0;
   target->mode = 0;
+  target->input = rules.input;
   target->hidden[0] = '\0';
   if (!CopyText(target->target, kMaxPath, path)) {
     errno = ENAMETOOLONG;
@@ -262,6 +263,12 @@ int SafeOutputCommitAs(SafeOutput* target, Stream* stream, const char* path) {
   struct stat info;
   target->found = Files().lstat(path, &info) == 0 ? 1 : 0;
   target->replace = target->found;
+  if (target->found && target->input != nullptr &&
+      IsFileAt(path, info, target->input)) {
+    SafeOutputDiscard(target, stream);
+    errno = EINVAL;
+    return kOutputFailed;
+  }
   return SafeOutputCommit(target, stream);
 }
 

@@ -66,6 +66,7 @@ struct SafeOutput {
   int16_t replace;        // 1: the commit may replace what is at target
   int16_t chmod;          // 1: mode is to be given to the new file
   uint32_t mode;          // the permission bits of the file it replaces
+  const char* input;      // the rules' input, checked again by CommitAs
   char target[kMaxPath];  // the name the file gets: the path opened, or the
                           // file a followed link leads to
   char hidden[kMaxPath];  // the hidden file's path while it has one, else ""
@@ -97,9 +98,10 @@ int SafeOutputCommit(SafeOutput* target, Stream* stream);
 
 // After kOutputNameTaken: gives the file the name path instead, a name the
 // user or the batch mode's dialog answered when asked again. What is at path
-// now is replaced (the dialog asks before it answers a name in use); a name
-// free now is kept from what appears there meanwhile, as at the open. path
-// must lie on the file system of the first name (else kOutputFailed, EXDEV).
+// now is replaced (the dialog asks before it answers a name in use), unless
+// it is the rules' input (kOutputFailed, EINVAL); a name free now is kept
+// from what appears there meanwhile, as at the open. path must lie on the
+// file system of the first name (else kOutputFailed, EXDEV).
 int SafeOutputCommitAs(SafeOutput* target, Stream* stream, const char* path);
 
 // Closes the output and removes the new file; what is at the name stays as

@@ -25,14 +25,6 @@ namespace {
 constexpr char kOld[] = "the old file\n";
 constexpr char kNew[] = "the new file, written whole\n";
 
-std::set<std::string> Listing(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 mode_t ModeOf(const std::string& path) {
   struct stat info {};
   EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
@@ -76,10 +68,10 @@ TEST_P(SafeOutputTest, TheNameShowsTheOldFileUntilTheCommitThenTheNewOne) {
   OpenAndWrite();
   StreamFlush(&stream_);
   EXPECT_EQ(test::ReadFile(path_), kOld);
-  EXPECT_EQ(Listing(out_).size(), GetParam() ? 1u : 2u);
+  EXPECT_EQ(test::Listing(out_).size(), GetParam() ? 1u : 2u);
   EXPECT_EQ(Commit(), kOutputCommitted);
   EXPECT_EQ(test::ReadFile(path_), kNew);
-  EXPECT_EQ(Listing(out_), std::set<std::string>{"a.txt"});
+  EXPECT_EQ(test::Listing(out_), std::set<std::string>{"a.txt"});
   EXPECT_EQ(stream_.isOpen, 0);
 }
 
@@ -89,7 +81,7 @@ TEST_P(SafeOutputTest, ANewNameAppearsOnlyAtTheCommit) {
   EXPECT_FALSE(test::FileExists(path_));
   EXPECT_EQ(Commit(), kOutputCommitted);
   EXPECT_EQ(test::ReadFile(path_), kNew);
-  EXPECT_EQ(Listing(out_), std::set<std::string>{"a.txt"});
+  EXPECT_EQ(test::Listing(out_), std::set<std::string>{"a.txt"});
 }
 
 TEST_P(SafeOutputTest, DiscardLeavesTheOldFileAndNothingElse) {
@@ -97,7 +89,7 @@ TEST_P(SafeOutputTest, DiscardLeavesTheOldFileAndNothingElse) {
   OpenAndWrite();
   SafeOutputDiscard(&target_, &stream_);
   EXPECT_EQ(test::ReadFile(path_), kOld);
-  EXPECT_EQ(Listing(out_), std::set<std::string>{"a.txt"});
+  EXPECT_EQ(test::Listing(out_), std::set<std::string>{"a.txt"});
   EXPECT_EQ(stream_.isOpen, 0);
 }
 
@@ -150,7 +142,7 @@ TEST_P(SafeOutputTest, LinksAtTheName) {
       EXPECT_EQ(test::ReadFile(path_), kNew);
       EXPECT_EQ(test::ReadFile(victim), kOld);
     }
-    EXPECT_EQ(Listing(out_), std::set<std::string>{"a.txt"});
+    EXPECT_EQ(test::Listing(out_), std::set<std::string>{"a.txt"});
   }
 }
 
@@ -183,7 +175,7 @@ TEST_P(SafeOutputTest, AFifoIsWrittenInPlaceAndAFolderRefused) {
             static_cast<ssize_t>(std::strlen(kNew)));
   EXPECT_STREQ(bytes, kNew);
   close(reader);
-  EXPECT_EQ(Listing(out_), std::set<std::string>{"a.txt"});
+  EXPECT_EQ(test::Listing(out_), std::set<std::string>{"a.txt"});
   EXPECT_TRUE(std::filesystem::is_fifo(path_));
 
   std::filesystem::remove(path_);
@@ -211,7 +203,7 @@ TEST_P(SafeOutputTest, AFileThatMayNotBeWrittenIsNotReplaced) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(test::ReadFile(path_), kOld);
-  EXPECT_EQ(Listing(out_), std::set<std::string>{"a.txt"});
+  EXPECT_EQ(test::Listing(out_), std::set<std::string>{"a.txt"});
 }
 
 // The file being read is never an output, by whatever name or link it is
@@ -232,9 +224,19 @@ TEST_P(SafeOutputTest, TheInputIsRefusedByEveryName) {
       EXPECT_EQ(errno, EINVAL);
     }
   }
+  // Nor as the answer given when the name is asked for again.
+  SafeOutputRules rules{};
+  rules.keepNewName = 1;
+  rules.input = input.c_str();
+  OpenAndWrite(rules);
+  test::WriteFile(path_, kOld);
+  ASSERT_EQ(Commit(), kOutputNameTaken);
+  EXPECT_EQ(SafeOutputCommitAs(&target_, &stream_, (out_ + "/hard").c_str()),
+            kOutputFailed);
+  EXPECT_EQ(errno, EINVAL);
   EXPECT_EQ(test::ReadFile(input), kOld);
-  EXPECT_EQ(Listing(out_),
-            (std::set<std::string>{"input.bin", "soft", "hard"}));
+  EXPECT_EQ(test::Listing(out_),
+            (std::set<std::string>{"input.bin", "soft", "hard", "a.txt"}));
 }
 
 // keepNewName: a file that appears at a name free at the open is kept; the
@@ -251,7 +253,7 @@ TEST_P(SafeOutputTest, ANameTakenMeanwhileIsKept) {
             kOutputCommitted);
   EXPECT_EQ(test::ReadFile(path_), kOld);
   EXPECT_EQ(test::ReadFile(other), kNew);
-  EXPECT_EQ(Listing(out_), (std::set<std::string>{"a.txt", "a-1.txt"}));
+  EXPECT_EQ(test::Listing(out_), (std::set<std::string>{"a.txt", "a-1.txt"}));
 
   // Answered with the taken name itself: replaced.
   std::filesystem::remove(path_);
@@ -261,7 +263,7 @@ TEST_P(SafeOutputTest, ANameTakenMeanwhileIsKept) {
   EXPECT_EQ(SafeOutputCommitAs(&target_, &stream_, path_.c_str()),
             kOutputCommitted);
   EXPECT_EQ(test::ReadFile(path_), kNew);
-  EXPECT_EQ(Listing(out_), (std::set<std::string>{"a.txt", "a-1.txt"}));
+  EXPECT_EQ(test::Listing(out_), (std::set<std::string>{"a.txt", "a-1.txt"}));
 }
 
 TEST_P(SafeOutputTest, WithoutKeepingANameTakenMeanwhileIsReplaced) {
@@ -269,7 +271,7 @@ TEST_P(SafeOutputTest, WithoutKeepingANameTakenMeanwhileIsReplaced) {
   test::WriteFile(path_, kOld);
   EXPECT_EQ(Commit(), kOutputCommitted);
   EXPECT_EQ(test::ReadFile(path_), kNew);
-  EXPECT_EQ(Listing(out_), std::set<std::string>{"a.txt"});
+  EXPECT_EQ(test::Listing(out_), std::set<std::string>{"a.txt"});
 }
 
 TEST_P(SafeOutputTest, ASignalHandlerRemovesOnlyHiddenFiles) {
@@ -277,10 +279,10 @@ TEST_P(SafeOutputTest, ASignalHandlerRemovesOnlyHiddenFiles) {
   OpenAndWrite();
   StreamFlush(&stream_);
   RemoveHiddenOutputs();
-  EXPECT_EQ(Listing(out_), std::set<std::string>{"a.txt"});
+  EXPECT_EQ(test::Listing(out_), std::set<std::string>{"a.txt"});
   EXPECT_EQ(test::ReadFile(path_), kOld);
   SafeOutputDiscard(&target_, &stream_);
-  EXPECT_EQ(Listing(out_), std::set<std::string>{"a.txt"});
+  EXPECT_EQ(test::Listing(out_), std::set<std::string>{"a.txt"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, SafeOutputTest, testing::Bool(),
@@ -333,7 +335,7 @@ TEST_P(SafeOutputFaultTest, TheOldFileSurvivesAndNothingIsLeft) {
     }
     EXPECT_EQ(result, kOutputFailed);
     EXPECT_TRUE(test::ReadFile(path) == old);
-    EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"a.txt"});
+    EXPECT_EQ(test::Listing(dir.path()), std::set<std::string>{"a.txt"});
   }
   UseUnnamedOutputs(1);
 }
@@ -365,12 +367,12 @@ TEST(SafeOutputFallbackTest, NoUnnamedFilesMeansAHiddenFile) {
   files.FailCall(FileCall::kCreate, 1, EOPNOTSUPP);
   ASSERT_EQ(SafeOutputOpen(&target, &stream, path.c_str(), {}), 1);
   EXPECT_EQ(target.kind, kOutputHidden);
-  EXPECT_EQ(Listing(dir.path()).size(), 1u);
-  EXPECT_EQ(Listing(dir.path()).begin()->rfind(".a.txt.", 0), 0u);
+  EXPECT_EQ(test::Listing(dir.path()).size(), 1u);
+  EXPECT_EQ(test::Listing(dir.path()).begin()->rfind(".a.txt.", 0), 0u);
   StreamPutText(&stream, kNew);
   EXPECT_EQ(SafeOutputCommit(&target, &stream), kOutputCommitted);
   EXPECT_EQ(test::ReadFile(path), kNew);
-  EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"a.txt"});
+  EXPECT_EQ(test::Listing(dir.path()), std::set<std::string>{"a.txt"});
   EXPECT_EQ(files.OpenDescriptors(), 0);
 }
 
