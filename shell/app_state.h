@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "decode/mime/mime_state.h"
 #include "platform/stream.h"
 #include "platform/text.h"
 #include "platform/windows_api.h"
@@ -82,6 +83,7 @@ struct AppState {
   Stream decodeOutput;               // the decoded file of the current pass
   Stream encodeInput;                // the file being encoded, read in binary
   Stream encodeOutput;  // the encoded text; CR LF written by the encoder
+  MimeState mime;       // the MIME-structure engine (decode/mime/)
 
   // --- Codec ---
   uint32_t bitBuffer;       // bit accumulator shared by both codec loops; new
