@@ -127,13 +127,14 @@ uint32_t DecodeBlock(PartState* state, Stream* input, uint32_t n,
   while (s < end) {
     size_t quads = static_cast<size_t>(end - s) / kCharsPerQuad;
     const std::ptrdiff_t free = full - dst - 1;
-    const size_t room = free > 0 ? static_cast<size_t>(free) / kBytesPerQuad : 0;
+    const size_t room =
+        free > 0 ? static_cast<size_t>(free) / kBytesPerQuad : 0;
     if (room < quads) quads = room;
     // Shifting left by 24 keeps the live bits (fewer than 8) above the new
     // group, so they come out at the top of its 3 bytes; count stays.
     for (; quads > 0; --quads) {
-      const uint32_t group =
-          t.quads[0][s[0]] | t.quads[1][s[1]] | t.quads[2][s[2]] | t.quads[3][s[3]];
+      const uint32_t group = t.quads[0][s[0]] | t.quads[1][s[1]] |
+                             t.quads[2][s[2]] | t.quads[3][s[3]];
       if (group & kNotPlain) break;
       bits = bits << 24 | group;
       PutGroupBytes(dst, (bits >> count) & 0xFFFFFF);

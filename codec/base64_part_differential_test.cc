@@ -68,9 +68,9 @@ class Base64PartDifferentialTest : public test::PelkorTest {
     const int polls = fake_->pollCount;
     const size_t invalidations = fake_->invalidations.size();
     fake_->onPoll = [&](int count) {
-      for (int64_t seen : {StreamTell(input), StreamTell(output),
-                           int64_t{app.progressPos},
-                           int64_t{app.progressCount}}) {
+      for (int64_t seen :
+           {StreamTell(input), StreamTell(output), int64_t{app.progressPos},
+            int64_t{app.progressCount}}) {
         o.atPump.push_back(seen);
       }
       if (count - polls == start.closeAtPump) {
@@ -171,9 +171,9 @@ TEST_F(Base64PartDifferentialTest, RandomAndAdversarialBodies) {
       // A header before the range and a boundary after it, in the same
       // buffer: neither may be decoded.
       const std::string file = "Content-Type: x\r\n\r\n" + body + "\r\n--b--";
-      ExpectSameForEveryStep(file, 19, body.size(),
-                             std::string(mix.label) + ", length " +
-                                 std::to_string(length));
+      ExpectSameForEveryStep(
+          file, 19, body.size(),
+          std::string(mix.label) + ", length " + std::to_string(length));
     }
   }
 }
@@ -201,7 +201,8 @@ TEST_F(Base64PartDifferentialTest, AcrossBufferRefillsAndFlushes) {
        length = length % 83 + 1) {
     oddLines += RandomText(length, 0, 0, 0) + "\n";
   }
-  const std::string noisy = RandomText(3 * size_t{kStreamBufferSize}, 14, 2, 20);
+  const std::string noisy =
+      RandomText(3 * size_t{kStreamBufferSize}, 14, 2, 20);
   ExpectSameForEveryStep(lines, 0, lines.size(), "lines of 76");
   ExpectSameForEveryStep(oneRun, 0, oneRun.size(), "one long run");
   ExpectSameForEveryStep(oddLines, 0, oddLines.size(), "lines of every length");

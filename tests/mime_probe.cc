@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
     app.mime.sliceBudget = std::strtoll(argv[arg + 1], nullptr, 10);
     arg += 2;
   }
-  if (arg >= argc) return Fail("usage: pelkor_mime_probe [--budget BYTES] ", "FILE [OUTDIR]");
+  if (arg >= argc)
+    return Fail("usage: pelkor_mime_probe [--budget BYTES] ", "FILE [OUTDIR]");
   const char* input = argv[arg];
   const char* outdir = arg + 1 < argc ? argv[arg + 1] : nullptr;
   static ConsoleBackend console;

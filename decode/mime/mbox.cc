@@ -27,37 +27,23 @@ int64_t NextLineFeed(int fd, unsigned char* scratch, int64_t scratchSize,
   return size;
 }
 
-// The offset of the first line at or after lineStart (itself the start of a
-// line) that begins with "From ", size when none; -1 on a read error.
+// The offset of the first line at or after lineStart (the start of a line,
+// not the first) that begins with "From ", size when none; -1 on a read
+// error. Blocks are read from the line feed before lineStart on, each
+// overlapping the one before by five bytes, so a "\nFrom " is seen whole
+// whatever block boundary it lies across.
 int64_t NextFromLine(int fd, unsigned char* scratch, int64_t scratchSize,
                      int64_t size, int64_t lineStart) {
-  // Each block is read from one byte before the lines it looks at, so a
-  // "\nFrom " is seen whole whatever block boundary it lies across.
-  int64_t offset = lineStart - 1;
-  while (offset + kFromLength < size) {
-    const int64_t got = MimeReadAt(fd, scratch, scratchSize,
-                                   offset < 0 ? 0 : offset);
+  for (int64_t offset = lineStart - 1; offset + kFromLength < size;) {
+    const int64_t got = MimeReadAt(fd, scratch, scratchSize, offset);
     if (got < 0) return -1;
-    const unsigned char* block = scratch;
-    int64_t length = got;
-    if (offset < 0) {
-      // The first line: no line feed before it to look for.
-      if (got >= kFromLength && std::memcmp(scratch, kFrom, kFromLength) == 0)
-        return 0;
-      offset = 0;
+    if (got <= kFromLength) break;
+    const void* found =
+        memmem(scratch, static_cast<size_t>(got), "\nFrom ", kFromLength + 1);
+    if (found != nullptr) {
+      return offset + (static_cast<const unsigned char*>(found) - scratch) + 1;
     }
-    for (int64_t i = 0; i + kFromLength < length; ++i) {
-      const void* found = std::memchr(block + i, '\n',
-                                      static_cast<size_t>(length - i));
-      if (found == nullptr) break;
-      i = static_cast<const unsigned char*>(found) - block;
-      if (i + kFromLength >= length) break;
-      if (std::memcmp(block + i + 1, kFrom, kFromLength) == 0) {
-        return offset + i + 1;
-      }
-    }
-    if (length <= kFromLength) break;
-    offset += length - kFromLength;
+    offset += got - kFromLength;
   }
   return size;
 }

@@ -18,19 +18,6 @@ namespace {
 // in any of the encodings.
 constexpr int64_t kPeekRead = 8192;
 
-// Writes n bytes into out's buffer, flushing it when it is full.
-void PutBlock(Stream* out, const char* data, size_t n) {
-  while (n > 0) {
-    if (out->head == kStreamBufferSize) StreamFlush(out);
-    size_t take = static_cast<size_t>(kStreamBufferSize - out->head);
-    if (take > n) take = n;
-    std::memcpy(out->buffer + out->head, data, take);
-    out->head += static_cast<int32_t>(take);
-    data += take;
-    n -= take;
-  }
-}
-
 // Counts n units of progress as n calls of CountProgressUnit would. Returns
 // 0 when a pump saw the user close the window.
 int CountUnits(int16_t* pumpCount, int64_t n) {
@@ -138,8 +125,8 @@ int DecodeInto(MimeReader* reader, int16_t file, const MimeLeaf* leaf,
   for (;;) {
     int64_t n = 0;
     if (pos < end) {
-      const int64_t want = end - pos < kMimeScratchSize ? end - pos
-                                                        : kMimeScratchSize;
+      const int64_t want =
+          end - pos < kMimeScratchSize ? end - pos : kMimeScratchSize;
       n = MimeReadAt(source->fd, block, want, pos);
       if (n < 0) {
         result = kMimeCannotRead;
@@ -155,10 +142,10 @@ int DecodeInto(MimeReader* reader, int16_t file, const MimeLeaf* leaf,
     if (filtered) {
       bytes = Filter(&filters, block, static_cast<size_t>(n), false, &length);
     }
-    PutBlock(out, bytes, length);
+    MimePutBytes(out, bytes, length);
     if (filtered && last) {
       bytes = Filter(&filters, block, 0, true, &length);
-      PutBlock(out, bytes, length);
+      MimePutBytes(out, bytes, length);
     }
     if (CountUnits(&pumpCount, n) == 0) {
       result = kMimeStopped;
@@ -171,6 +158,18 @@ int DecodeInto(MimeReader* reader, int16_t file, const MimeLeaf* leaf,
 }
 
 }  // namespace
+
+void MimePutBytes(Stream* out, const char* data, size_t n) {
+  while (n > 0) {
+    if (out->head == kStreamBufferSize) StreamFlush(out);
+    size_t take = static_cast<size_t>(kStreamBufferSize - out->head);
+    if (take > n) take = n;
+    std::memcpy(out->buffer + out->head, data, take);
+    out->head += static_cast<int32_t>(take);
+    data += take;
+    n -= take;
+  }
+}
 
 int64_t MimeReaderDecode(Stream* output) {
   MimeReader* reader = app.mime.reader;
@@ -209,7 +208,8 @@ int64_t PeekBody(MimeReader* reader, int16_t file, const MimeLeaf* leaf,
                  unsigned char* out, int64_t capacity) {
   const int fd = reader->files[file].fd;
   int64_t start = 0, end = 0;
-  if (FilterRange(reader, fd, leaf, &start, &end) <= 0 || end <= start) return 0;
+  if (FilterRange(reader, fd, leaf, &start, &end) <= 0 || end <= start)
+    return 0;
   char* block = reinterpret_cast<char*>(reader->scratch);
   const int64_t want = end - start < kPeekRead ? end - start : kPeekRead;
   const int64_t n = MimeReadAt(fd, block, want, start);
@@ -220,9 +220,9 @@ int64_t PeekBody(MimeReader* reader, int16_t file, const MimeLeaf* leaf,
   if (filters.decode != nullptr) {
     bytes = Filter(&filters, block, static_cast<size_t>(n), false, &length);
   }
-  const int64_t copied =
-      static_cast<int64_t>(length) < capacity ? static_cast<int64_t>(length)
-                                              : capacity;
+  const int64_t copied = static_cast<int64_t>(length) < capacity
+                             ? static_cast<int64_t>(length)
+                             : capacity;
   std::memcpy(out, bytes, static_cast<size_t>(copied));
   FreeFilters(&filters);
   return copied;

@@ -67,8 +67,8 @@ const MimeModuleCalls* Calls() {
       dir + "/" + kMimeModuleFile,
       dir + "/" PELKOR_MIME_MODULE_FROM_BINDIR "/" + kMimeModuleFile,
   };
-  loadError = std::string("the MIME module ") + candidates[1] +
-              " is not installed";
+  loadError =
+      std::string("the MIME module ") + candidates[1] + " is not installed";
   for (const std::string& path : candidates) {
     if (access(path.c_str(), R_OK) != 0) continue;
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -165,7 +165,7 @@ void NamelessName(const char* base, const char* extension, char* out,
   std::memcpy(raw, base, baseLength);
   raw[baseLength] = '.';
   std::memcpy(raw + baseLength + 1, chosen, extensionLength + 1);
-  MakeSafeName(raw, static_cast<int64_t>(baseLength + extensionLength + 1),
-               out, capacity);
+  MakeSafeName(raw, static_cast<int64_t>(baseLength + extensionLength + 1), out,
+               capacity);
   std::free(raw);
 }

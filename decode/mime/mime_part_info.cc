@@ -48,7 +48,7 @@ bool HasLines(GMimeContentEncoding encoding) {
 }
 
 bool IsNotText(const char* type) {
-  static const char* const kTypes[] = {"image", "audio",       "video",
+  static const char* const kTypes[] = {"image",       "audio", "video",
                                        "application", "model", "font"};
   for (const char* known : kTypes) {
     if (EqualsIgnoreCaseAscii(type, known)) return true;
@@ -57,8 +57,8 @@ bool IsNotText(const char* type) {
 }
 
 const char* RawHeader(GMimeObject* object, const char* name) {
-  GMimeHeader* header =
-      g_mime_header_list_get_header(g_mime_object_get_header_list(object), name);
+  GMimeHeader* header = g_mime_header_list_get_header(
+      g_mime_object_get_header_list(object), name);
   return header != nullptr ? g_mime_header_get_raw_value(header) : nullptr;
 }
 
@@ -70,8 +70,8 @@ char* ParameterFromRaw8Bit(GMimeObject* object, const char* name,
                            const char* parameter, bool disposition) {
   const char* raw = RawHeader(object, name);
   if (raw == nullptr || g_utf8_validate(raw, -1, nullptr)) return nullptr;
-  char* text = g_convert(raw, -1, "UTF-8", "WINDOWS-1252", nullptr, nullptr,
-                         nullptr);
+  char* text =
+      g_convert(raw, -1, "UTF-8", "WINDOWS-1252", nullptr, nullptr, nullptr);
   if (text == nullptr) {
     text = g_convert(raw, -1, "UTF-8", "ISO-8859-1", nullptr, nullptr, nullptr);
   }
@@ -143,20 +143,19 @@ void DescribeLeaf(GMimeObject* object, int64_t delta, MimeLeaf* leaf) {
     leaf->end = stream->bound_end + delta;
   }
   GMimeHeaderList* headers = g_mime_object_get_header_list(object);
-  leaf->headerBegin =
-      g_mime_header_list_get_count(headers) > 0
-          ? g_mime_header_get_offset(
-                g_mime_header_list_get_header_at(headers, 0)) +
-                delta
-          : -1;
+  leaf->headerBegin = g_mime_header_list_get_count(headers) > 0
+                          ? g_mime_header_get_offset(
+                                g_mime_header_list_get_header_at(headers, 0)) +
+                                delta
+                          : -1;
   NameLeaf(object, leaf);
 
   const bool text = EqualsIgnoreCaseAscii(type, "text");
   leaf->unixLineEnds = text && HasLines(encoding) ? 1 : 0;
   const char* disposition = g_mime_object_get_disposition(object);
-  const bool message = GMIME_IS_MESSAGE_PARTIAL(object) ||
-                       (EqualsIgnoreCaseAscii(type, "message") &&
-                        IsMessageSubtype(subtype));
+  const bool message =
+      GMIME_IS_MESSAGE_PARTIAL(object) ||
+      (EqualsIgnoreCaseAscii(type, "message") && IsMessageSubtype(subtype));
   if (message) {
     leaf->role = IsStoredAsItIs(encoding) ? kRoleMessage : kRoleEncodedMessage;
   } else if (leaf->named || IsNotText(type) ||
@@ -190,10 +189,11 @@ void HandOut(MimeReader* reader, int16_t file, const MimeLeaf* leaf,
   CopyText(out->type, kMimeTypeCapacity, leaf->type);
   out->filterIndex = FilterIndexOfName(out->name);
   const int64_t length = leaf->start >= 0 ? leaf->end - leaf->start : 0;
-  out->size = IsStoredAsItIs(static_cast<GMimeContentEncoding>(leaf->encoding)) &&
-                      leaf->unixLineEnds == 0
-                  ? length
-                  : -1;
+  out->size =
+      IsStoredAsItIs(static_cast<GMimeContentEncoding>(leaf->encoding)) &&
+              leaf->unixLineEnds == 0
+          ? length
+          : -1;
   out->message = message;
   out->file = file;
   out->encoding = leaf->encoding;

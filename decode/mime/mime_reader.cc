@@ -36,8 +36,9 @@ void InitGMime() {
   char* saved = old != nullptr ? g_strdup(old) : nullptr;
   setenv("LC_ALL", "C.UTF-8", 1);
   locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-  locale_t previous = utf8 != static_cast<locale_t>(0) ? uselocale(utf8)
-                                                       : static_cast<locale_t>(0);
+  locale_t previous = utf8 != static_cast<locale_t>(0)
+                          ? uselocale(utf8)
+                          : static_cast<locale_t>(0);
   g_mime_init();
   if (utf8 != static_cast<locale_t>(0)) {
     uselocale(previous);
@@ -133,7 +134,8 @@ int OpenInput(MimeReader* reader, const char* path) {
       if (got < 0) copied = -1;
       break;
     }
-    for (ssize_t i = 0; i < got; ++i) StreamPutByte(reader->spool, reader->scratch[i]);
+    MimePutBytes(reader->spool, reinterpret_cast<const char*>(reader->scratch),
+                 static_cast<size_t>(got));
     copied += got;
   }
   close(fd);
@@ -147,7 +149,8 @@ int OpenInput(MimeReader* reader, const char* path) {
 
 void PushFrame(MimeLevel* level, GMimeObject* container) {
   if (level->depth == level->frameCapacity) {
-    level->frameCapacity = level->frameCapacity == 0 ? 16 : 2 * level->frameCapacity;
+    level->frameCapacity =
+        level->frameCapacity == 0 ? 16 : 2 * level->frameCapacity;
     level->frames = g_renew(MimeFrame, level->frames, level->frameCapacity);
   }
   level->frames[level->depth++] = MimeFrame{container, 0};
@@ -200,9 +203,9 @@ void MergePending(MimeReader* reader, MimeLevel* level, MimeLeaf* leaf) {
 // kMimeFound, 0 when the text holds no more, or kMimeCannotRead.
 int ScanText(MimeReader* reader, MimeLevel* level) {
   UuencodedFile found;
-  const int got =
-      FindUuencodedFile(reader->files[level->file].fd, reader->scratch,
-                        kMimeScratchSize, &level->scanPos, level->scanEnd, &found);
+  const int got = FindUuencodedFile(reader->files[level->file].fd,
+                                    reader->scratch, kMimeScratchSize,
+                                    &level->scanPos, level->scanEnd, &found);
   if (got < 0) return kMimeCannotRead;
   if (got == 0) {
     level->scanning = 0;

@@ -71,29 +71,29 @@ struct MimeLevel {
   int16_t ownsFile;  // 1: closing the level closes that file
   int64_t windowStart, windowEnd;  // its message's bytes in that file
   // The slice being walked.
-  int16_t parsed;         // 1 from ParseSlice to DropSlice
-  GMimeMessage* tree;     // the slice's message, null when GMime found none
-  GMimeObject* last;      // its last object in document order
-  int64_t sliceStart;     // file offset of the slice's first file byte
-  int64_t prefixLength;   // bytes before it in the stream GMime read
-  int64_t delta;          // file offset = stream offset + delta
-  int16_t tripped;        // the parse ended before the window did
-  int64_t tripAt;         // the file offset where its bytes stopped
-  MimeFrame* frames;      // the walk: containers from the root down
+  int16_t parsed;        // 1 from ParseSlice to DropSlice
+  GMimeMessage* tree;    // the slice's message, null when GMime found none
+  GMimeObject* last;     // its last object in document order
+  int64_t sliceStart;    // file offset of the slice's first file byte
+  int64_t prefixLength;  // bytes before it in the stream GMime read
+  int64_t delta;         // file offset = stream offset + delta
+  int16_t tripped;       // the parse ended before the window did
+  int64_t tripAt;        // the file offset where its bytes stopped
+  MimeFrame* frames;     // the walk: containers from the root down
   int32_t depth, frameCapacity;
-  int16_t started;        // the walk has visited the root
-  int16_t firstLeaf;      // no leaf of the slice visited yet
-  int16_t hasPending;     // the slice's last leaf was cut: pending holds it
+  int16_t started;     // the walk has visited the root
+  int16_t firstLeaf;   // no leaf of the slice visited yet
+  int16_t hasPending;  // the slice's last leaf was cut: pending holds it
   // The next slice: file bytes from resumeAt, after prefix.
-  int64_t resumeAt;       // -1: the level is over after this slice
-  char* prefix;           // header lines (g_malloc), may be null
+  int64_t resumeAt;  // -1: the level is over after this slice
+  char* prefix;      // header lines (g_malloc), may be null
   int64_t nextPrefixLength;
-  int16_t continuing;     // the next slice's first leaf goes on with pending
+  int16_t continuing;  // the next slice's first leaf goes on with pending
   MimeLeaf pending;
   // A text body being searched for uuencoded files.
   int16_t scanning;
   int64_t scanPos, scanEnd;
-  int16_t done;           // nothing more in this level
+  int16_t done;  // nothing more in this level
 };
 
 // What the trip did to a slice's last leaf (LastLeafVerdict).
@@ -118,9 +118,9 @@ struct MimeReader {
   unsigned char* scratch;  // kMimeScratchSize bytes
   magic_t magic;           // opened the first time a type is sniffed
   int16_t magicFailed;
-  int64_t budget;          // of one parse
-  Stream* spool;           // writes a decoded message to a temporary file
-  Stream* nowhere;         // /dev/null, for MimeDecode without an output
+  int64_t budget;   // of one parse
+  Stream* spool;    // writes a decoded message to a temporary file
+  Stream* nowhere;  // /dev/null, for MimeDecode without an output
 };
 
 // --- The engine's entry points (decode/mime/mime_reader.cc), called through
@@ -185,6 +185,10 @@ int64_t PeekBody(MimeReader* reader, int16_t file, const MimeLeaf* leaf,
 // or kMimeStopped.
 int SpoolBody(MimeReader* reader, int16_t file, const MimeLeaf* leaf,
               Stream* spool);
+
+// Writes n bytes to out (open for writing), a block at a time.
+// (mime_decode.cc)
+void MimePutBytes(Stream* out, const char* data, size_t n);
 
 // Sets app.mime.notice (printf-style).
 void MimeNotice(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -168,7 +168,8 @@ GMimeObject* LastObject(GMimeObject* root, Chain* chain) {
 int64_t HeaderBegin(GMimeObject* object, int64_t delta) {
   GMimeHeaderList* headers = g_mime_object_get_header_list(object);
   if (g_mime_header_list_get_count(headers) == 0) return -1;
-  return g_mime_header_get_offset(g_mime_header_list_get_header_at(headers, 0)) +
+  return g_mime_header_get_offset(
+             g_mime_header_list_get_header_at(headers, 0)) +
          delta;
 }
 
@@ -253,9 +254,9 @@ int ParseSlice(MimeReader* reader, MimeLevel* level) {
   const int64_t start = level->resumeAt;
   const int64_t prefixLength = level->nextPrefixLength;
   const char* prefix = level->prefix != nullptr ? level->prefix : "";
-  GMimeStream* source = NewMimeSource(
-      file->fd, prefix, prefixLength, start, level->windowEnd,
-      reader->budget + MimeWeightOf(prefix, prefixLength));
+  GMimeStream* source =
+      NewMimeSource(file->fd, prefix, prefixLength, start, level->windowEnd,
+                    reader->budget + MimeWeightOf(prefix, prefixLength));
   g_free(level->prefix);
   level->prefix = nullptr;
   level->nextPrefixLength = 0;
@@ -279,8 +280,9 @@ int ParseSlice(MimeReader* reader, MimeLevel* level) {
   level->firstLeaf = 1;
   level->hasPending = 0;
   level->last = nullptr;
-  GMimeObject* root =
-      level->tree != nullptr ? g_mime_message_get_mime_part(level->tree) : nullptr;
+  GMimeObject* root = level->tree != nullptr
+                          ? g_mime_message_get_mime_part(level->tree)
+                          : nullptr;
   if (root != nullptr) level->last = LastObject(root, nullptr);
   if (end.stopped) return kMimeStopped;
   if (end.readError) return kMimeCannotRead;
@@ -289,8 +291,9 @@ int ParseSlice(MimeReader* reader, MimeLevel* level) {
 
 void PlanNextSlice(MimeReader* reader, MimeLevel* level) {
   const int fd = reader->files[level->file].fd;
-  GMimeObject* root =
-      level->tree != nullptr ? g_mime_message_get_mime_part(level->tree) : nullptr;
+  GMimeObject* root = level->tree != nullptr
+                          ? g_mime_message_get_mime_part(level->tree)
+                          : nullptr;
   if (root == nullptr) {
     EndLevelCut(reader, level);
     return;

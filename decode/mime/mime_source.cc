@@ -133,8 +133,8 @@ ssize_t Fetch(GMimeStream* stream, char* out, int64_t n) {
   }
   if (at < source->bufferAt || at >= source->bufferAt + source->bufferLength) {
     const int64_t want = MIN(kSourceBlock, bytes->fileEnd - fileAt);
-    const ssize_t got = ReadAt(bytes->fd, source->buffer,
-                               static_cast<size_t>(want), fileAt);
+    const ssize_t got =
+        ReadAt(bytes->fd, source->buffer, static_cast<size_t>(want), fileAt);
     if (got < 0) return -1;
     source->bufferAt = at;
     source->bufferLength = got;
@@ -298,10 +298,10 @@ int64_t MimeWeightOf(const char* text, int64_t n) {
 void MimeSourceAddHeader(GMimeStream* stream, const char* name,
                          const char* value) {
   PelkorMimeSource* source = Source(stream);
-  source->weight += kWeightPerHeader +
-                    kWeightPerHeaderByte * static_cast<int64_t>(
-                                               std::strlen(name) +
-                                               std::strlen(value));
+  source->weight +=
+      kWeightPerHeader +
+      kWeightPerHeaderByte *
+          static_cast<int64_t>(std::strlen(name) + std::strlen(value));
 }
 
 MimeSourceEnd MimeSourceResult(GMimeStream* stream) {

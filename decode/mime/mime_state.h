@@ -39,8 +39,8 @@ struct MimeAttachment {
 struct MimeReader;
 
 struct MimeState {
-  MimeReader* reader;         // non-null while a file is open
-  MimeAttachment attachment;  // the last one MimeNext found
+  MimeReader* reader;                // non-null while a file is open
+  MimeAttachment attachment;         // the last one MimeNext found
   char notice[kMimeNoticeCapacity];  // a warning for the user from the last
                                      // call (e.g. a structure cut short), or
                                      // empty; the caller shows it

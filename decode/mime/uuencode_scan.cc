@@ -32,8 +32,8 @@ int NextLine(LineCursor* cursor, int64_t* start, int64_t* stop,
       const int64_t want = cursor->end - cursor->pos < cursor->blockSize
                                ? cursor->end - cursor->pos
                                : cursor->blockSize;
-      const int64_t got = MimeReadAt(cursor->fd, cursor->block, want,
-                                     cursor->pos);
+      const int64_t got =
+          MimeReadAt(cursor->fd, cursor->block, want, cursor->pos);
       if (got < 0) return -1;
       if (got == 0) {
         cursor->end = cursor->pos;  // the file is shorter than the text
@@ -43,7 +43,8 @@ int NextLine(LineCursor* cursor, int64_t* start, int64_t* stop,
       cursor->blockLength = got;
     }
     const unsigned char* from = cursor->block + (cursor->pos - cursor->blockAt);
-    const int64_t available = cursor->blockAt + cursor->blockLength - cursor->pos;
+    const int64_t available =
+        cursor->blockAt + cursor->blockLength - cursor->pos;
     const auto* feed = static_cast<const unsigned char*>(
         std::memchr(from, '\n', static_cast<size_t>(available)));
     const int64_t taken = feed != nullptr ? feed - from + 1 : available;
@@ -120,7 +121,8 @@ int FindUuencodedFile(int fd, unsigned char* scratch, int64_t scratchSize,
     // after it is looked at again as any other.
     const int64_t afterBegin = cursor.pos;
     int64_t dataStart = 0, dataStop = 0, dataLength = 0;
-    const int data = NextLine(&cursor, &dataStart, &dataStop, next, &dataLength);
+    const int data =
+        NextLine(&cursor, &dataStart, &dataStop, next, &dataLength);
     if (data < 0) return -1;
     if (data == 0 || !IsDataLine(next, dataLength)) {
       if (afterBegin < cursor.blockAt) {

@@ -9,11 +9,11 @@
 
 // One uuencoded file found in a text.
 struct UuencodedFile {
-  int64_t start;     // its "begin" line
-  int64_t dataEnd;   // the start of its "end" line (or the end of the text):
-                     // the bytes GMime's uudecode filter is given
-  int64_t end;       // after its "end" line: where the search goes on
-  char name[1024];   // the name on the "begin" line, raw bytes, NUL-ended
+  int64_t start;    // its "begin" line
+  int64_t dataEnd;  // the start of its "end" line (or the end of the text):
+                    // the bytes GMime's uudecode filter is given
+  int64_t end;      // after its "end" line: where the search goes on
+  char name[1024];  // the name on the "begin" line, raw bytes, NUL-ended
   int64_t nameLength;
 };
 
