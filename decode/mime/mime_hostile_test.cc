@@ -89,15 +89,17 @@ class MimeHostileTest : public test::PelkorTest {
     return test::EngineAttachments(path, dir_.path(), budget, &notices_);
   }
 
-  // The probe's peak memory on text, less that on a tiny message.
-  long GrowthKb(const std::string& text, test::ProbeRun* run) {
+  // The probe's peak memory on text, less that on a tiny message, with
+  // slices of budget (0: the default).
+  long GrowthKb(const std::string& text, test::ProbeRun* run,
+                int64_t budget = 0) {
     const std::string tiny = dir_.File("tiny.eml");
     test::WriteFile(tiny, kTinyMessage);
     const test::ProbeRun small = test::RunProbe(tiny, dir_.path());
     EXPECT_EQ(small.status, 0) << small.err;
     const std::string path = dir_.File("big.eml");
     test::WriteFile(path, text);
-    *run = test::RunProbe(path, dir_.path());
+    *run = test::RunProbe(path, dir_.path(), {}, budget);
     EXPECT_EQ(run->status, 0) << run->err;
     return run->maxRssKb - small.maxRssKb;
   }
@@ -246,14 +248,18 @@ TEST_F(MimeHostileTest, AHeaderLargerThanTheBudgetEndsTheMessageWithANotice) {
       "Content-Type: multipart/mixed; boundary=b\n\n--b\n" +
       AbcPart("before.bin") + "--b\n" + header + AbcPart("after.bin") +
       "--b--\n";
-  const auto found = Find(text);
+  // GMime grows a header's buffer 64 bytes at a time, which costs a build
+  // with AddressSanitizer a copy of it every time: a smaller budget keeps
+  // the test quick there.
+  constexpr int64_t kBudget = 512 * 1024;
+  const auto found = Find(text, kBudget);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].name, "before.bin");
   ASSERT_EQ(notices_.size(), 1u);
   EXPECT_NE(notices_[0].find("too large to read in fixed memory"),
             std::string::npos);
   test::ProbeRun run;
-  EXPECT_LT(GrowthKb(text, &run), kMostGrowthKb);
+  EXPECT_LT(GrowthKb(text, &run, kBudget), kMostGrowthKb);
   EXPECT_NE(run.err.find("notice: "), std::string::npos);
 }
 

@@ -179,8 +179,11 @@ void HandOut(MimeReader* reader, int16_t file, const MimeLeaf* leaf,
     if (std::strcmp(leaf->type, "application/octet-stream") == 0) {
       unsigned char bytes[kSniffBytes];
       const int64_t n = PeekBody(reader, file, leaf, bytes, kSniffBytes);
-      ExtensionOfBytes(&reader->magic, &reader->magicFailed, bytes, n,
-                       extension, sizeof extension);
+      // libmagic's database is loaded once, and kept for the process.
+      static magic_t magic = nullptr;
+      static int16_t magicFailed = 0;
+      ExtensionOfBytes(&magic, &magicFailed, bytes, n, extension,
+                       sizeof extension);
     } else {
       ExtensionOfType(kMimeTypesTable, leaf->type, extension, sizeof extension);
     }

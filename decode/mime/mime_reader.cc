@@ -25,6 +25,8 @@
 namespace {
 
 constexpr char kTemporaryName[] = "/pelkor-mime-XXXXXX";
+// How much of a boundary line MergePending reads to find its end.
+constexpr int64_t kMimeLineLook = 4096;
 
 // GMime takes the charset it assumes for raw 8-bit header text from the
 // environment and the C locale, once, in g_mime_init. Both are set to UTF-8
@@ -182,17 +184,22 @@ GMimeObject* NextLeaf(MimeLevel* level) {
 
 // The first leaf of a slice that goes on with the pending one: the two are
 // one body. A continuation that is empty ended at a boundary line right at
-// the slice's start; the line end before a boundary belongs to it.
+// the slice's start, and the body loses the line end GMime gives to the
+// boundary: two bytes when the boundary line ends in CR LF, else one (as
+// GMime reckons it, whatever the body's own line end).
 void MergePending(MimeReader* reader, MimeLevel* level, MimeLeaf* leaf) {
   MimeLeaf merged = level->pending;
   merged.end = leaf->end;
   if (leaf->start >= 0 && leaf->end == leaf->start &&
-      leaf->end < level->windowEnd && leaf->start >= 2) {
-    unsigned char before[2];
-    if (MimeReadAt(reader->files[level->file].fd, before, 2, leaf->start - 2) ==
-            2 &&
-        before[1] == '\n') {
-      merged.end -= before[0] == '\r' ? 2 : 1;
+      leaf->end < level->windowEnd) {
+    unsigned char* line = reader->scratch;
+    const int64_t n = MimeReadAt(reader->files[level->file].fd, line,
+                                 kMimeLineLook, leaf->start);
+    if (n > 0) {
+      const void* feed = std::memchr(line, '\n', static_cast<size_t>(n));
+      const int64_t at =
+          feed != nullptr ? static_cast<const unsigned char*>(feed) - line : n;
+      merged.end -= at > 0 && line[at - 1] == '\r' ? 2 : 1;
       if (merged.end < merged.start) merged.end = merged.start;
     }
   }
@@ -474,7 +481,6 @@ void MimeReaderClose() {
     StreamClose(stream);
     g_free(stream);
   }
-  if (reader->magic != nullptr) magic_close(reader->magic);
   g_free(reader->scratch);
   g_free(reader);
   app.mime.reader = nullptr;

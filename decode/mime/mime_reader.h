@@ -14,7 +14,6 @@
 #include "shell/app_state.h"
 // (GLib from here on.)
 #include <gmime/gmime.h>
-#include <magic.h>
 
 #include <cstdint>
 
@@ -116,11 +115,9 @@ struct MimeReader {
   MimeFile files[kMimeMaxLevels];
   GMimeParserOptions* options;
   unsigned char* scratch;  // kMimeScratchSize bytes
-  magic_t magic;           // opened the first time a type is sniffed
-  int16_t magicFailed;
-  int64_t budget;   // of one parse
-  Stream* spool;    // writes a decoded message to a temporary file
-  Stream* nowhere;  // /dev/null, for MimeDecode without an output
+  int64_t budget;          // of one parse
+  Stream* spool;           // writes a decoded message to a temporary file
+  Stream* nowhere;         // /dev/null, for MimeDecode without an output
 };
 
 // --- The engine's entry points (decode/mime/mime_reader.cc), called through

@@ -152,6 +152,14 @@ int32_t ChildCount(GMimeObject* container) {
   return ChildOf(container, 0) != nullptr ? 1 : 0;
 }
 
+// A multipart whose end boundary has come: GMime reads an epilogue only
+// after it. (One that ended right at the trip has none yet; its end line is
+// read again, see PreambleResume.)
+bool IsOver(GMimeObject* container) {
+  return GMIME_IS_MULTIPART(container) &&
+         g_mime_multipart_get_epilogue(GMIME_MULTIPART(container)) != nullptr;
+}
+
 // The last object of the tree in document order, with the containers above
 // it in chain (which the caller frees).
 GMimeObject* LastObject(GMimeObject* root, Chain* chain) {
@@ -190,6 +198,62 @@ int64_t LineStartBefore(MimeReader* reader, int fd, int64_t at, int64_t lo) {
   }
   for (int64_t i = n - 1; i >= 0 && from + i > lo; --i) {
     if (block[i] != '-') return from + i;
+  }
+  return -1;
+}
+
+// Where a slice goes on inside the preamble (or between the parts) of a
+// multipart that the trip left without a part: at the trip, which must be
+// the start of a line, or at the start of the line before it when that line
+// may be a boundary line (GMime drops a part whose header block it has not
+// begun). -1 when the trip is not at a line start.
+int64_t PreambleResume(MimeReader* reader, int fd, int64_t at, int64_t lo) {
+  if (at <= lo) return -1;
+  int64_t from = at - kLineBackoff;
+  if (from < lo) from = lo;
+  unsigned char* block = reader->scratch;
+  const int64_t n = MimeReadAt(fd, block, at - from, from);
+  if (n != at - from || block[n - 1] != '\n') return -1;
+  // The line before the trip: block[start] up to its line feed at n - 1.
+  int64_t feed = n - 2;
+  while (feed >= 0 && block[feed] != '\n') --feed;
+  if (feed < 0 && from != 0) return at;  // too long for a boundary line
+  const int64_t start = feed + 1;
+  if (start + 2 < n && block[start] == '-' && block[start + 1] == '-' &&
+      from + start > lo) {
+    return from + start;
+  }
+  return at;
+}
+
+// The offset of the last line in (lo, at) that begins with the boundary of
+// multipart ("--" and its boundary), or -1. Reads back from at a block at
+// a time.
+int64_t LastBoundaryLine(MimeReader* reader, int fd, GMimeObject* multipart,
+                         int64_t lo, int64_t at) {
+  const char* boundary =
+      g_mime_object_get_content_type_parameter(multipart, "boundary");
+  if (boundary == nullptr) return -1;
+  const auto length = static_cast<int64_t>(std::strlen(boundary)) + 2;
+  const int64_t step = kMimeScratchSize - length - 1;
+  if (step <= 0) return -1;
+  for (int64_t end = at; end > lo;) {
+    const int64_t from = end - step > lo ? end - step : lo;
+    const int64_t want = end - from + length + 1 < at - from
+                             ? end - from + length + 1
+                             : at - from;
+    unsigned char* block = reader->scratch;
+    const int64_t n = MimeReadAt(fd, block, want, from);
+    if (n <= 0) return -1;
+    for (int64_t i = end - from - 1; i >= 1; --i) {
+      if (block[i - 1] == '\n' && i + length <= n && block[i] == '-' &&
+          block[i + 1] == '-' &&
+          std::memcmp(block + i + 2, boundary,
+                      static_cast<size_t>(length - 2)) == 0) {
+        return from + i;
+      }
+    }
+    end = from;
   }
   return -1;
 }
@@ -244,8 +308,10 @@ int LastLeafVerdict(const MimeLevel* level, const MimeLeaf* leaf) {
     return kLeafCut;
   }
   if (leaf->start >= 0 && leaf->end < level->tripAt) return kLeafWhole;
-  // An empty body of a part without headers: the rest of it follows.
-  if (leaf->headerBegin < 0 && leaf->start == level->tripAt) return kLeafCut;
+  // Without a body, its header block ended at a boundary line: it is whole.
+  if (leaf->start < 0) return kLeafWhole;
+  // Its body begins at the trip: GMime ends a header block at the end of
+  // its input, so the block may go on after it.
   return kLeafHeaderCut;
 }
 
@@ -302,6 +368,8 @@ void PlanNextSlice(MimeReader* reader, MimeLevel* level) {
   GMimeObject* last = LastObject(root, &chain);
   int64_t next = -1;
   bool written = true;
+  // The slice goes on at the trip, after the last object.
+  bool afterTrip = false;
   level->continuing = 0;
   if (level->hasPending) {
     const int64_t lo = level->pending.start - 1 > level->sliceStart
@@ -313,9 +381,12 @@ void PlanNextSlice(MimeReader* reader, MimeLevel* level) {
   } else if (GMIME_IS_PART(last)) {
     MimeLeaf leaf;
     DescribeLeaf(last, level->delta, &leaf);
-    if (LastLeafVerdict(level, &leaf) == kLeafWhole) {
-      // After it, inside the innermost multipart around it (a message part
-      // ends with its body).
+    GMimeObject* parent =
+        chain.length > 0 ? chain.objects[chain.length - 1] : nullptr;
+    const int verdict = LastLeafVerdict(level, &leaf);
+    if (verdict == kLeafWhole && leaf.start >= 0) {
+      // After its body, inside the containers around it (which read their
+      // end lines again, if they came); a message part ends with its body.
       while (chain.length > 0 &&
              GMIME_IS_MESSAGE_PART(chain.objects[chain.length - 1])) {
         --chain.length;
@@ -327,20 +398,55 @@ void PlanNextSlice(MimeReader* reader, MimeLevel* level) {
       }
       next = leaf.end;
       written = SetPrefix(level, &chain, false, false);
-    } else {
+    } else if (verdict == kLeafWhole) {
+      // A part without a body: the boundary line that ended its header
+      // block was the last line read (the next part's had not begun).
+      afterTrip = true;
+    } else if (leaf.headerBegin > level->sliceStart) {
       next = leaf.headerBegin;
       written = SetPrefix(level, &chain, true, false);
+    } else if (parent != nullptr && GMIME_IS_MULTIPART(parent)) {
+      // No header of its own yet (only lines that are none): from the
+      // boundary line that began it, inside its multipart.
+      next = LastBoundaryLine(reader, fd, parent, level->sliceStart,
+                              level->tripAt);
+      written = SetPrefix(level, &chain, false, false);
     }
   } else {
     const int64_t begin = HeaderBegin(last, level->delta);
     if (begin > level->sliceStart) {
       next = begin;
       written = SetPrefix(level, &chain, true, false);
-    } else if (GMIME_IS_MULTIPART(last)) {
+    } else if (GMIME_IS_MULTIPART(last) &&
+               (g_mime_multipart_get_prologue(GMIME_MULTIPART(last)) !=
+                    nullptr ||
+                g_mime_multipart_get_epilogue(GMIME_MULTIPART(last)) !=
+                    nullptr)) {
+      // Cut in its preamble, or after its end. (With neither, the trip may
+      // have cut its header block, where GMime takes the last Content-Type:
+      // it is read again.)
       Push(&chain, last);
-      next = LineStartBefore(reader, fd, level->tripAt, level->sliceStart);
-      written = SetPrefix(level, &chain, false, false);
+      afterTrip = true;
     }
+  }
+  if (afterTrip) {
+    // In the innermost container that is not over: a multipart whose
+    // epilogue GMime has begun is over, and so is all inside it; a message
+    // part is over with its body.
+    int32_t open = 0;
+    while (open < chain.length && !IsOver(chain.objects[open])) ++open;
+    chain.length = open;
+    while (chain.length > 0 &&
+           GMIME_IS_MESSAGE_PART(chain.objects[chain.length - 1])) {
+      --chain.length;
+    }
+    if (chain.length == 0) {
+      level->resumeAt = -1;
+      g_free(chain.objects);
+      return;
+    }
+    next = PreambleResume(reader, fd, level->tripAt, level->sliceStart);
+    written = SetPrefix(level, &chain, false, false);
   }
   g_free(chain.objects);
   if (!written || next <= level->sliceStart) {

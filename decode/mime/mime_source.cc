@@ -17,6 +17,8 @@
 namespace {
 
 constexpr int64_t kSourceBlock = 64 * 1024;
+// The weight past the budget that the guard gives to finish a line.
+constexpr int64_t kLineGrace = 16 * 1024;
 
 // The bytes a parse reads, shared by a stream and its substreams.
 struct SourceBytes {
@@ -89,8 +91,31 @@ int64_t StreamEnd(GMimeStream* stream) {
 // pass the budget, so a parse stops at the start of a line.
 int64_t Admit(PelkorMimeSource* source, const unsigned char* data, int64_t n) {
   const int64_t room = source->budget - source->weight;
-  if (room < kWeightPerByte) return 0;
-  if (n > room / kWeightPerByte) n = room / kWeightPerByte;
+  if (room < kWeightPerByte) {
+    // The budget is spent: the parse ends at the start of a line, after
+    // the line begun is handed over whole (unless it is a long one).
+    const int64_t grace = source->budget + kLineGrace - source->weight;
+    if (source->atLineStart || grace < kWeightPerByte) return 0;
+    if (n > grace / kWeightPerByte) n = grace / kWeightPerByte;
+    const void* feed = std::memchr(data, '\n', static_cast<size_t>(n));
+    if (feed != nullptr) n = static_cast<const unsigned char*>(feed) - data + 1;
+    source->weight += kWeightPerByte * n;
+    source->atLineStart = data[n - 1] == '\n';
+    return n;
+  }
+  if (n > room / kWeightPerByte) {
+    // Cut after a whole line: a header block GMime sees end at a line end
+    // is ended there, not broken off in a field name, and a preamble goes
+    // on at a line. Only a line longer than half the budget is cut inside.
+    const int64_t fits = room / kWeightPerByte;
+    int64_t cut = fits;
+    while (cut > 0 && data[cut - 1] != '\n') --cut;
+    if (cut == 0 && source->atLineStart &&
+        source->weight > source->budget / 2) {
+      return 0;
+    }
+    n = cut > 0 ? cut : fits;
+  }
   int64_t dashes = 0;
   const unsigned char* const end = data + n;
   for (const unsigned char* dash = data; dash < end; ++dash) {

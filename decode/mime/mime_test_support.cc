@@ -124,7 +124,7 @@ std::vector<MimeFound> EngineAttachments(const std::string& path,
 }
 
 ProbeRun RunProbe(const std::string& path, const std::string& dir,
-                  const std::vector<std::string>& env) {
+                  const std::vector<std::string>& env, int64_t budget) {
   ProbeRun run;
   const std::string outFile = dir + "/probe.out";
   const std::string errFile = dir + "/probe.err";
@@ -148,8 +148,9 @@ ProbeRun RunProbe(const std::string& path, const std::string& dir,
     if (out < 0 || err < 0) _exit(127);
     dup2(out, 1);
     dup2(err, 2);
-    execl(PELKOR_MIME_PROBE, PELKOR_MIME_PROBE, path.c_str(),
-          static_cast<char*>(nullptr));
+    const std::string budgetText = std::to_string(budget);
+    execl(PELKOR_MIME_PROBE, PELKOR_MIME_PROBE, "--budget", budgetText.c_str(),
+          path.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;

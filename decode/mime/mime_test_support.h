@@ -46,12 +46,13 @@ struct ProbeRun {
 };
 
 // Runs the probe on path, counting (not writing) every attachment's bytes,
-// with the environment variables of env ("NAME=value"; "NAME" alone unsets
-// it) set for it alone; its outputs go through files in dir. Under
+// with slices of budget (0: the default) and the environment variables of
+// env ("NAME=value"; "NAME" alone unsets it) set for it alone; its outputs
+// go through files in dir. Under
 // AddressSanitizer the quarantine of freed blocks is turned off for it: the
 // peak memory is then that of the blocks in use.
 ProbeRun RunProbe(const std::string& path, const std::string& dir,
-                  const std::vector<std::string>& env = {});
+                  const std::vector<std::string>& env = {}, int64_t budget = 0);
 
 // The lines of text, without their line feeds.
 std::vector<std::string> Lines(const std::string& text);

@@ -19,8 +19,8 @@ void ExtensionOfType(const char* table, const char* type, char* extension,
 
 // Puts into extension the first extension libmagic gives for the n bytes at
 // data (the start of a body), or empty when it knows none. *magic is opened
-// on the first call and kept for the next (the caller closes it with
-// magic_close); *failed is set when it cannot be, and no later call tries.
+// on the first call and kept for the next; *failed is set when it cannot
+// be, and no later call tries.
 void ExtensionOfBytes(magic_t* magic, int16_t* failed,
                       const unsigned char* data, int64_t n, char* extension,
                       int capacity);
