@@ -226,6 +226,18 @@ int64_t PreambleResume(MimeReader* reader, int fd, int64_t at, int64_t lo) {
   return at;
 }
 
+// Whether the n bytes at rest, which follow "--" and a boundary on a line,
+// make it a boundary line as GMime reads one: "--" or nothing, then only
+// blanks up to the line end. (A line cut by the end of the bytes counts.)
+bool IsBoundaryRest(const unsigned char* rest, int64_t n) {
+  int64_t i = 0;
+  if (n >= 2 && rest[0] == '-' && rest[1] == '-') i = 2;
+  for (; i < n && rest[i] != '\n'; ++i) {
+    if (rest[i] != ' ' && rest[i] != '\t' && rest[i] != '\r') return false;
+  }
+  return true;
+}
+
 // The offset of the last line in (lo, at) that begins with the boundary of
 // multipart ("--" and its boundary), or -1. Reads back from at a block at
 // a time.
@@ -249,7 +261,8 @@ int64_t LastBoundaryLine(MimeReader* reader, int fd, GMimeObject* multipart,
       if (block[i - 1] == '\n' && i + length <= n && block[i] == '-' &&
           block[i + 1] == '-' &&
           std::memcmp(block + i + 2, boundary,
-                      static_cast<size_t>(length - 2)) == 0) {
+                      static_cast<size_t>(length - 2)) == 0 &&
+          IsBoundaryRest(block + i + length, n - i - length)) {
         return from + i;
       }
     }
@@ -405,7 +418,8 @@ void PlanNextSlice(MimeReader* reader, MimeLevel* level) {
     } else if (leaf.headerBegin > level->sliceStart) {
       next = leaf.headerBegin;
       written = SetPrefix(level, &chain, true, false);
-    } else if (parent != nullptr && GMIME_IS_MULTIPART(parent)) {
+    } else if (leaf.headerBegin < 0 && parent != nullptr &&
+               GMIME_IS_MULTIPART(parent)) {
       // No header of its own yet (only lines that are none): from the
       // boundary line that began it, inside its multipart.
       next = LastBoundaryLine(reader, fd, parent, level->sliceStart,
