@@ -5,7 +5,8 @@
 // ends), that nothing is left open and no temporary file left behind, that
 // the input is unchanged, and that reading the input in slices of a small
 // budget finds the very same attachments as reading it whole, unless the
-// engine said it had to cut the structure short.
+// engine said it had to cut the structure short or GMime itself finds other
+// parts when its reads end elsewhere.
 #include <unistd.h>
 
 #include <cstddef>
@@ -23,6 +24,8 @@ namespace {
 
 // Small enough that a message of a few KiB is read in several slices.
 constexpr int64_t kSmallBudget = 8000;
+// Read lengths that move where GMime's reads of a whole input end.
+constexpr int32_t kReadLimits[] = {997, 1531};
 
 struct Found {
   std::string name, type, bytes;
@@ -130,11 +133,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteBytes(input, data, size);
   fuzz::StartFreshProgram();
 
-  bool cutWhole = false, cutSliced = false;
+  bool cutWhole = false, cutSliced = false, cutOther = false;
   const std::vector<Found> whole = ReadAll(input, 0, size, &cutWhole);
   const std::vector<Found> sliced =
       ReadAll(input, kSmallBudget, size, &cutSliced);
-  fuzz::Check(cutWhole || cutSliced || whole == sliced,
+  // GMime's header parsing depends on where its reads end (a header line
+  // across one can be read another way). Where reads of other lengths
+  // change what it finds, slices (which move them) may too.
+  bool steady = true;
+  for (const int32_t limit : kReadLimits) {
+    app.mime.readLimit = limit;
+    steady = steady && ReadAll(input, 0, size, &cutOther) == whole;
+  }
+  app.mime.readLimit = 0;
+  fuzz::Check(cutWhole || cutSliced || !steady || whole == sliced,
               "slices found other attachments than one whole read");
 
   fuzz::Check(fuzz::ListDir(fuzz::ScratchFile("tmp")).empty(),

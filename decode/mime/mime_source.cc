@@ -176,7 +176,10 @@ ssize_t SourceRead(GMimeStream* stream, char* buf, size_t len) {
   if (source->guarded && source->tripped) return 0;
   const int64_t left = StreamEnd(stream) - stream->position;
   if (left <= 0) return 0;
-  const int64_t want = MIN(static_cast<int64_t>(len), left);
+  int64_t want = MIN(static_cast<int64_t>(len), left);
+  if (source->guarded && app.mime.readLimit > 0 && want > app.mime.readLimit) {
+    want = app.mime.readLimit;
+  }
   ssize_t got = Fetch(stream, buf, want);
   if (got < 0) {
     if (source->guarded) source->readError = source->tripped = TRUE;

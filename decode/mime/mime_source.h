@@ -38,7 +38,7 @@ inline constexpr int64_t kWeightPerDashLine = 2000;
 inline constexpr int64_t kWeightPerHeader = 600;
 inline constexpr int64_t kWeightPerHeaderByte = 4;
 // The budget of one parse when app.mime.sliceBudget does not set another.
-inline constexpr int64_t kMimeSliceBudget = int64_t{4} << 20;
+inline constexpr int64_t kMimeSliceBudget = int64_t{2} << 20;
 
 // Why a guarded parse ended.
 struct MimeSourceEnd {

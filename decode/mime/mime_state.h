@@ -46,6 +46,9 @@ struct MimeState {
                                      // empty; the caller shows it
   int64_t sliceBudget;  // 0: the default; tests set a smaller one (see
                         // decode/mime/mime_source.h)
+  int32_t readLimit;    // 0: GMime's parser is handed as much as it asks
+                        // for; tests set a limit, which moves where its
+                        // reads end (its header parsing depends on that)
 };
 
 #endif  // PELKOR_DECODE_MIME_MIME_STATE_H_
