@@ -2,13 +2,15 @@
 // engine in a process of its own (its peak memory, the loading of its
 // module) and for measuring it. It loads the module as the program will.
 //
-//   pelkor_mime_probe [--budget BYTES] FILE [OUTDIR]
+//   pelkor_mime_probe [--budget BYTES] [--structure] FILE [OUTDIR]
 //
 // Prints one line per attachment on standard output:
 //   N <TAB> SIZE <TAB> TYPE <TAB> MESSAGE <TAB> NAME
 // and, with OUTDIR, writes its bytes to OUTDIR/part-N.bin (else it only
-// counts them). Notices go to standard error. Exit status 0, or 1 when the
-// input cannot be opened or read or the module cannot be loaded.
+// counts them). With --structure it decodes nothing (SIZE is then the size
+// known beforehand, or -1): the cost of reading the structure alone. Notices go
+// to standard error. Exit status 0, or 1 when the input cannot be opened or
+// read or the module cannot be loaded.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -42,8 +44,15 @@ int main(int argc, char** argv) {
     app.mime.sliceBudget = std::strtoll(argv[arg + 1], nullptr, 10);
     arg += 2;
   }
-  if (arg >= argc)
-    return Fail("usage: pelkor_mime_probe [--budget BYTES] ", "FILE [OUTDIR]");
+  bool structureOnly = false;
+  if (arg < argc && std::strcmp(argv[arg], "--structure") == 0) {
+    structureOnly = true;
+    ++arg;
+  }
+  if (arg >= argc) {
+    return Fail("usage: pelkor_mime_probe [--budget BYTES] [--structure] ",
+                "FILE [OUTDIR]");
+  }
   const char* input = argv[arg];
   const char* outdir = arg + 1 < argc ? argv[arg + 1] : nullptr;
   static ConsoleBackend console;
@@ -61,7 +70,9 @@ int main(int argc, char** argv) {
     ++number;
     const MimeAttachment& attachment = app.mime.attachment;
     int64_t size;
-    if (outdir != nullptr) {
+    if (structureOnly) {
+      size = attachment.size;
+    } else if (outdir != nullptr) {
       const std::string path =
           std::string(outdir) + "/part-" + std::to_string(number) + ".bin";
       if (!StreamOpen(&output, path.c_str(), "wb")) {
@@ -73,7 +84,7 @@ int main(int argc, char** argv) {
     } else {
       size = MimeDecode(nullptr);
     }
-    if (size < 0) {
+    if (size < 0 && !structureOnly) {
       status = Fail("cannot read ", input);
       break;
     }

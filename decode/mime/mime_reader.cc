@@ -25,8 +25,6 @@
 namespace {
 
 constexpr char kTemporaryName[] = "/pelkor-mime-XXXXXX";
-// How much of a boundary line MergePending reads to find its end.
-constexpr int64_t kMimeLineLook = 4096;
 
 // GMime takes the charset it assumes for raw 8-bit header text from the
 // environment and the C locale, once, in g_mime_init. Both are set to UTF-8
@@ -182,27 +180,40 @@ GMimeObject* NextLeaf(MimeLevel* level) {
   return nullptr;
 }
 
+// Where a body that a boundary line ended stops, as RFC 2046 has it: the
+// line end before the boundary line belongs to the boundary, so the body
+// loses its own last line end (CR LF or LF). GMime reckons the bytes to
+// drop from the boundary line instead, and where its reads happened to end,
+// so its end (two bytes short, or not cut at all) can vary; this one is
+// the same however the message is read. A body that the end of the window
+// or the trip ended is left as it is.
+void SettleEnd(MimeReader* reader, const MimeLevel* level, MimeLeaf* leaf) {
+  if (leaf->start < 0 || leaf->end >= level->windowEnd ||
+      (level->tripped && leaf->end == level->tripAt)) {
+    return;
+  }
+  // The boundary line begins at the end, or after the line end there.
+  unsigned char around[6];
+  const int64_t from = leaf->end - 2 >= 0 ? leaf->end - 2 : 0;
+  const int64_t n = MimeReadAt(reader->files[level->file].fd, around, 6, from);
+  const int64_t at = leaf->end - from;  // the end's index in around
+  for (int64_t line = at; line <= at + 2 && line + 1 < n; ++line) {
+    const bool lineStart = line == 0 ? from == 0 : around[line - 1] == '\n';
+    if (!lineStart || around[line] != '-' || around[line + 1] != '-') continue;
+    int64_t end = from + line;
+    if (line >= 1 && around[line - 1] == '\n') {
+      end -= line >= 2 && around[line - 2] == '\r' ? 2 : 1;
+    }
+    leaf->end = end < leaf->start ? leaf->start : end;
+    return;
+  }
+}
+
 // The first leaf of a slice that goes on with the pending one: the two are
-// one body. A continuation that is empty ended at a boundary line right at
-// the slice's start, and the body loses the line end GMime gives to the
-// boundary: two bytes when the boundary line ends in CR LF, else one (as
-// GMime reckons it, whatever the body's own line end).
-void MergePending(MimeReader* reader, MimeLevel* level, MimeLeaf* leaf) {
+// one body, and the continuation's end is the body's.
+void MergePending(MimeLevel* level, MimeLeaf* leaf) {
   MimeLeaf merged = level->pending;
   merged.end = leaf->end;
-  if (leaf->start >= 0 && leaf->end == leaf->start &&
-      leaf->end < level->windowEnd) {
-    unsigned char* line = reader->scratch;
-    const int64_t n = MimeReadAt(reader->files[level->file].fd, line,
-                                 kMimeLineLook, leaf->start);
-    if (n > 0) {
-      const void* feed = std::memchr(line, '\n', static_cast<size_t>(n));
-      const int64_t at =
-          feed != nullptr ? static_cast<const unsigned char*>(feed) - line : n;
-      merged.end -= at > 0 && line[at - 1] == '\r' ? 2 : 1;
-      if (merged.end < merged.start) merged.end = merged.start;
-    }
-  }
   *leaf = merged;
 }
 
@@ -455,7 +466,7 @@ int MimeReaderNext() {
       if (level->continuing) {
         level->continuing = 0;
         if (verdict == kLeafHeaderCut) continue;  // the plan ends the level
-        MergePending(reader, level, &leaf);
+        MergePending(level, &leaf);
       }
     }
     if (verdict == kLeafCut) {
@@ -464,6 +475,7 @@ int MimeReaderNext() {
       continue;
     }
     if (verdict == kLeafHeaderCut) continue;
+    SettleEnd(reader, level, &leaf);
     const int taken = Take(reader, index, &leaf);
     if (taken != 0) return taken;
   }
