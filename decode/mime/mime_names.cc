@@ -13,6 +13,11 @@
 namespace {
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+// A name longer than kLongName bytes is made from its first kKeptHead and
+// its last kKeptTail bytes: more than the 255 bytes kept and an extension.
+constexpr int64_t kLongName = 4096;
+constexpr int64_t kKeptHead = 2048;
+constexpr int64_t kKeptTail = 64;
 
 // The length of the valid UTF-8 sequence at s (n bytes left), 0 when the
 // bytes there are not one.
@@ -72,6 +77,21 @@ int CharacterCut(const char* name, int limit) {
 }  // namespace
 
 int MakeSafeName(const char* raw, int64_t length, char* out, int capacity) {
+  // Of a very long name only its start and its end can be kept: the rest is
+  // not looked at, so the work stays small whatever the message says.
+  if (length > kLongName) {
+    char* shortened = static_cast<char*>(std::malloc(kKeptHead + kKeptTail));
+    if (shortened == nullptr) {
+      out[0] = '\0';
+      return 0;
+    }
+    std::memcpy(shortened, raw, kKeptHead);
+    std::memcpy(shortened + kKeptHead, raw + length - kKeptTail, kKeptTail);
+    const int kept =
+        MakeSafeName(shortened, kKeptHead + kKeptTail, out, capacity);
+    std::free(shortened);
+    return kept;
+  }
   // Every input byte gives at most 3 output bytes (U+FFFD), and "." one more.
   char* clean = static_cast<char*>(std::malloc(3 * length + 2));
   if (clean == nullptr) {
