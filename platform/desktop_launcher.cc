@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/desktop_backend.h"
+#include "platform/program_dir.h"
 
 namespace {
 
@@ -20,19 +21,6 @@ constexpr char kWindowProgram[] = "pelkor-desktop";
 #ifndef PELKOR_WINDOW_PROGRAM_FROM_BINDIR
 #define PELKOR_WINDOW_PROGRAM_FROM_BINDIR "../libexec"
 #endif
-
-// The folder of the running program's file, links resolved; empty when it
-// cannot be read.
-std::string ProgramDir() {
-  char path[4096];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return std::string();
-  path[length] = '\0';
-  char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) return std::string();
-  *slash = '\0';
-  return path;
-}
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "decode/mime/mime_module.h"
+#include "platform/program_dir.h"
 #include "platform/pump_messages.h"
 #include "platform/windows_api.h"
 #include "shell/app_state.h"
@@ -31,18 +32,6 @@ namespace {
 #endif
 
 std::string loadError;
-
-// The folder of the running program's file; empty when it cannot be read.
-std::string ProgramDir() {
-  char path[4096];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return std::string();
-  path[length] = '\0';
-  char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) return std::string();
-  *slash = '\0';
-  return path;
-}
 
 // The module's table, loaded the first time; nullptr when it cannot be.
 // A build tree has the module beside the program; an installed program

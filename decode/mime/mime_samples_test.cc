@@ -202,13 +202,7 @@ TEST_P(MimeSampleTest, FindsEveryAttachmentPythonFinds) {
 }
 
 std::string TestName(const ::testing::TestParamInfo<MimeSample>& info) {
-  std::string name;
-  for (const char c : std::string(info.param.file)) {
-    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                       (c >= '0' && c <= '9');
-    name += alnum ? c : '_';
-  }
-  return name;
+  return test::TestNameOf(info.param.file);
 }
 
 INSTANTIATE_TEST_SUITE_P(RealMail, MimeSampleTest,

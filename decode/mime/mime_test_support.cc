@@ -26,14 +26,6 @@ namespace fs = std::filesystem;
 constexpr char kReferenceScript[] =
     PELKOR_SOURCE_DIR "/tests/mime_reference.py";
 
-std::string ShellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) {
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  return quoted + "'";
-}
-
 std::string FromHex(const std::string& hex) {
   std::string bytes;
   for (size_t i = 0; i + 1 < hex.size(); i += 2) {
