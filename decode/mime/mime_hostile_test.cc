@@ -131,6 +131,24 @@ TEST_F(MimeHostileTest, NestingPastGMimesLimitEndsInFixedMemory) {
   EXPECT_EQ(run.out, "");
 }
 
+TEST_F(MimeHostileTest, ForwardedMessagesPastGMimesLimitAreReadOn) {
+  // 1500 messages, each one the body of the one around it: GMime stops
+  // following them after about 500 (its nesting limit) and leaves the rest
+  // as a leaf, which is read on as a message of its own.
+  std::string text = "Content-Type: multipart/mixed; boundary=in\n\n--in\n" +
+                     AbcPart("innermost.bin") + "--in--\n";
+  for (int i = 0; i < 1500; ++i) {
+    text = "Subject: " + std::to_string(i) +
+           "\nContent-Type: message/rfc822\n\n" + text;
+  }
+  const auto found = Find(text);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].name, "innermost.bin");
+  EXPECT_EQ(found[0].bytes, "ABC");
+  test::ProbeRun run;
+  EXPECT_LT(GrowthKb(text, &run), kMostGrowthKb);
+}
+
 TEST_F(MimeHostileTest, OneHundredThousandPartsAreReadInFixedMemory) {
   constexpr int kParts = 100000;
   const std::string text = Wide(kParts);
