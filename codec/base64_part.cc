@@ -152,6 +152,7 @@ uint32_t DecodeBlock(PartState* state, Stream* input, uint32_t n,
     bits = bits << kBitsPerChar | entry;
     count += kBitsPerChar;
     data = true;
+    ++s;
     if (count >= 8) {
       if (dst == full) {
         output->head = kStreamBufferSize;
@@ -160,8 +161,9 @@ uint32_t DecodeBlock(PartState* state, Stream* input, uint32_t n,
       }
       *dst++ = static_cast<unsigned char>(bits >> (count - 8));
       count -= 8;
+      // The exact loop ends the body after this byte's unit.
+      if (output->error != 0) break;
     }
-    ++s;
   }
   const auto taken = static_cast<uint32_t>(s - start);
   input->head += static_cast<int32_t>(taken);
@@ -176,7 +178,9 @@ int RunPart(bool blocks, Stream* input, int64_t length, Stream* output) {
   PartState state{};
   int16_t pumpCount = 0;
   int64_t left = length;
-  while (left > 0) {
+  // A failed write (a full disk) ends the body: the rest would be decoded
+  // into nothing, and the session reports the failure at once.
+  while (left > 0 && output->error == 0) {
     if (blocks && input->head < input->tail) {
       uint32_t n = UnitsBeforeEvent(pumpCount);
       const auto buffered = static_cast<uint32_t>(input->tail - input->head);

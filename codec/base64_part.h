@@ -24,15 +24,16 @@
 
 #include <cstdint>
 
-#include "platform/stream.h"
+#include "util/stream.h"
 
 // Decodes the next length bytes of input (open for reading and standing at
 // the start of the part's body) into output (open for writing). Returns 1
 // when the range has been read, or the input ended or failed before its end
 // (input->eof or input->error tells which); 0 when a pump handled the user
 // closing the window (app.stopRequested set): the body is then cut where it
-// stood. The output is neither flushed nor closed, and a failed write is left
-// in its error flag.
+// stood. The output is neither flushed nor closed; the first failed write (a
+// full disk) ends the body after the byte that met it, and the error stays
+// in the output's flag.
 int DecodeBase64Part(Stream* input, int64_t length, Stream* output);
 
 // DecodeBase64Part done one byte at a time through StreamGetByte and

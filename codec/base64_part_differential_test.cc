@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "codec/base64_part.h"
-#include "platform/stream.h"
-#include "shell/app_state.h"
+#include "util/stream.h"
+#include "state/app_state.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -24,10 +24,11 @@ constexpr char kJunk[] = "\r\n\t \x00*-.\"@~\x7F\x80\xC1\xE1\xFF";
 constexpr uint32_t kSteps[] = {0, 1, 2, 3, 7, 100};
 
 struct Start {
-  uint32_t progressStep;
-  uint32_t progressCount;
+  uint64_t progressStep;
+  uint64_t progressCount;
   int32_t progressPos;
-  int closeAtPump;  // 0: never
+  int closeAtPump;        // 0: never
+  bool fullDisk = false;  // the output is /dev/full: its first flush fails
 };
 
 struct Outcome {
@@ -35,7 +36,7 @@ struct Outcome {
   int result;
   int64_t inputPosition, outputPosition;
   std::vector<int64_t> atPump;
-  uint32_t progressCount;
+  uint64_t progressCount;
   int32_t progressPos;
   int16_t stopRequested;
   int pumps, repaints;
@@ -47,9 +48,9 @@ class Base64PartDifferentialTest : public test::PelkorTest {
   Outcome Run(bool blocks, const std::string& file, size_t skip, size_t length,
               const Start& start) {
     const std::string in = dir_.File("in");
-    const std::string out = dir_.File("out");
+    const std::string out = start.fullDisk ? "/dev/full" : dir_.File("out");
     std::remove(in.c_str());
-    std::remove(out.c_str());
+    if (!start.fullDisk) std::remove(out.c_str());
     test::WriteFile(in, file);
     UpdateWindow(window_);
     app.stopRequested = 0;
@@ -70,7 +71,7 @@ class Base64PartDifferentialTest : public test::PelkorTest {
     fake_->onPoll = [&](int count) {
       for (int64_t seen :
            {StreamTell(input), StreamTell(output), int64_t{app.progressPos},
-            int64_t{app.progressCount}}) {
+            static_cast<int64_t>(app.progressCount)}) {
         o.atPump.push_back(seen);
       }
       if (count - polls == start.closeAtPump) {
@@ -84,8 +85,8 @@ class Base64PartDifferentialTest : public test::PelkorTest {
     o.inputPosition = StreamTell(input);
     o.outputPosition = StreamTell(output);
     EXPECT_EQ(StreamClose(input), 1);
-    EXPECT_EQ(StreamClose(output), 1);
-    o.output = test::ReadFile(out);
+    EXPECT_EQ(StreamClose(output), start.fullDisk ? 0 : 1);
+    if (!start.fullDisk) o.output = test::ReadFile(out);
     o.progressCount = app.progressCount;
     o.progressPos = app.progressPos;
     o.stopRequested = app.stopRequested;
@@ -211,6 +212,20 @@ TEST_F(Base64PartDifferentialTest, AcrossBufferRefillsAndFlushes) {
   ExpectSameForEveryStep(lines, 40001, 100003, "inside the file");
   // A range longer than the file: the input ends first.
   ExpectSameForEveryStep(oddLines, 3, oddLines.size() + 1000, "past the end");
+}
+
+TEST_F(Base64PartDifferentialTest, BothStopAtTheFirstFailedWrite) {
+  const std::string text =
+      test::Base64Text(test::RandomBytes(3 * size_t{kStreamBufferSize}, 9), 76,
+                       "\r\n") +
+      RandomText(1000, 30, 10, 20);
+  for (uint32_t step : kSteps) {
+    const Start start{step, 0, 0, 0, true};
+    ExpectSame(text, 0, text.size(), start, "full disk");
+    const Outcome fast = Run(true, text, 0, text.size(), start);
+    // One output buffer's worth of input, not all of it.
+    EXPECT_LT(fast.inputPosition, static_cast<int64_t>(text.size()) / 2);
+  }
 }
 
 TEST_F(Base64PartDifferentialTest, StoppedAtAPump) {

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "platform/stream.h"
-#include "shell/app_state.h"
+#include "util/stream.h"
+#include "state/app_state.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -12,9 +12,9 @@
 
 #include "codec/decode_body.h"
 #include "codec/encode_body.h"
-#include "platform/stream.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "tests/test_support.h"
+#include "util/stream.h"
 
 namespace {
 
@@ -31,13 +31,14 @@ constexpr int kMostPasses = 400;
 
 // The state a body starts from.
 struct Start {
-  uint32_t progressStep;
-  uint32_t progressCount;
+  uint64_t progressStep;
+  uint64_t progressCount;
   int32_t progressPos;
   uint32_t bitBuffer;
   int16_t bitCount;
   int16_t bitsPrimed;
-  int closeAtPump;  // the scripted user closes the window there; 0: never
+  int closeAtPump;        // the scripted user closes the window there; 0: never
+  bool fullDisk = false;  // the output is /dev/full: its first flush fails
 };
 
 // Everything a run leaves that the user or the next body could see. A pass
@@ -48,7 +49,7 @@ struct Outcome {
   std::vector<int64_t> afterPass;  // per pass: input and output position
   std::vector<int64_t> atPump;     // per pump: the state it saw
   int16_t sessionDone, badCharSeen, encodeEof, stopRequested;
-  uint32_t progressCount;
+  uint64_t progressCount;
   int32_t progressPos;
   int16_t lineCharCount, encodePumpCount, bitCount, bitsPrimed;
   uint32_t liveBits;
@@ -67,11 +68,11 @@ class CodecDifferentialTest : public test::PelkorTest {
   Outcome Run(bool encode, bool blocks, const std::string& input,
               const Start& start) {
     const std::string in = dir_.File("in");
-    const std::string out = dir_.File("out");
+    const std::string out = start.fullDisk ? "/dev/full" : dir_.File("out");
     // Fresh files each run: emptying a file that holds data costs the file
     // system a flush, far more than the run itself.
     std::remove(in.c_str());
-    std::remove(out.c_str());
+    if (!start.fullDisk) std::remove(out.c_str());
     test::WriteFile(in, input);
     UpdateWindow(window_);  // no paint left over from the last run
     app.sessionDone = 0;
@@ -96,9 +97,10 @@ class CodecDifferentialTest : public test::PelkorTest {
     const size_t invalidations = fake_->invalidations.size();
     const size_t paints = fake_->paints.size();
     fake_->onPoll = [&](int count) {
-      for (int64_t seen : {StreamTell(input_stream), StreamTell(output_stream),
-                           int64_t{app.progressPos}, int64_t{app.progressCount},
-                           int64_t{app.bitCount}, int64_t{app.lineCharCount}}) {
+      for (int64_t seen :
+           {StreamTell(input_stream), StreamTell(output_stream),
+            int64_t{app.progressPos}, static_cast<int64_t>(app.progressCount),
+            int64_t{app.bitCount}, int64_t{app.lineCharCount}}) {
         o.atPump.push_back(seen);
       }
       if (count - polls == start.closeAtPump) {
@@ -114,13 +116,16 @@ class CodecDifferentialTest : public test::PelkorTest {
         blocks ? DecodeBody() : DecodeBodyExact();
         o.afterPass.push_back(StreamTell(input_stream));
         o.afterPass.push_back(StreamTell(output_stream));
-        if (app.sessionDone != 0 || app.stopRequested != 0) break;
+        if (app.sessionDone != 0 || app.stopRequested != 0 ||
+            output_stream->error != 0) {
+          break;
+        }
       }
     }
     fake_->onPoll = nullptr;
     EXPECT_EQ(StreamClose(input_stream), 1);
-    EXPECT_EQ(StreamClose(output_stream), 1);
-    o.output = test::ReadFile(out);
+    EXPECT_EQ(StreamClose(output_stream), start.fullDisk ? 0 : 1);
+    if (!start.fullDisk) o.output = test::ReadFile(out);
     o.sessionDone = app.sessionDone;
     o.badCharSeen = app.badCharSeen;
     o.encodeEof = app.encodeEof;
@@ -315,6 +320,24 @@ TEST_F(CodecDifferentialTest, DecodingAcrossBufferRefillsAndFlushes) {
   // Every run of this one, across every refill and flush, starts with 4
   // bits in the accumulator.
   ExpectSameForEveryStep(false, oneRun, "one long run after 4 bits", 4, 1);
+}
+
+// A full disk: both paths stop at the first failed write, on the same input
+// byte, instead of reading the rest of the input into nothing.
+TEST_F(CodecDifferentialTest, BothStopAtTheFirstFailedWrite) {
+  const std::string bytes = test::RandomBytes(3 * size_t{kStreamBufferSize}, 9);
+  const std::string text = test::Base64Text(bytes, 76, "\r\n");
+  for (const bool encode : {true, false}) {
+    const std::string& input = encode ? bytes : text;
+    for (uint32_t step : kSteps) {
+      const Start start{step, 0, 0, 0, 0, 0, 0, true};
+      ExpectSame(encode, input, start, encode ? "encode" : "decode");
+      const Outcome fast = Run(encode, true, input, start);
+      ASSERT_FALSE(fast.afterPass.empty());
+      // One output buffer's worth of input, not all of it.
+      EXPECT_LT(fast.afterPass[0], static_cast<int64_t>(input.size()) / 2);
+    }
+  }
 }
 
 TEST_F(CodecDifferentialTest, DecodingStoppedAtAPump) {

@@ -11,17 +11,40 @@
 
 #include "codec/alphabet.h"
 #include "codec/progress.h"
-#include "platform/stream.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
+#include "util/stream.h"
 
 namespace {
 
-constexpr int kEndOfInput = -1;
+// Entries of a decode table: one per value of the low seven bits of a byte.
+constexpr int kDecodeTableSize = 128;
+// Decode table entry of a byte that is neither Base64 nor '=': it ends a body.
+constexpr int16_t kNotBase64 = -2;
+// Decode table entry of the pad character '=': consumed, no bits.
+constexpr int16_t kPadValue = -1;
+
+// Fills table: every entry kNotBase64, then each alphabet character its value
+// 0..63, then '=' kPadValue. Only the low seven bits of a byte index it, so a
+// byte with bit 7 set decodes as the same byte without it.
+void BuildDecodeTable(int16_t table[kDecodeTableSize]);
+
+// Returns the next byte 0..255 of app.decodeInput whose low seven bits lie in
+// 0x20..0x7E, reading and dropping every other byte (control bytes, DEL,
+// 0x80..0x9F, 0xFF). At the end of the input (or a read error) sets
+// app.sessionDone to 1 and returns -1.
+int16_t ReadBase64Char();
+
+// Appends the low count bits of value to the accumulator (app.bitBuffer,
+// app.bitCount) and writes each completed byte to app.decodeOutput, most
+// significant bits first. The first call of a body (app.bitsPrimed = 0)
+// empties the accumulator and sets app.bitsPrimed to 1. Leaves fewer than 8
+// bits in app.bitCount. REQUIRES: 0 <= count <= 8; value < 2^count.
+void PutBits(uint16_t value, int16_t count);
+
 constexpr int kLowSevenBits = 0x7F;
 // The printable range of the low seven bits; the rest is skipped.
 constexpr int kFirstPrintable = 0x20;
 constexpr int kLastPrintable = 0x7E;
-constexpr int16_t kBitsPerChar = 6;
 constexpr int kCharsPerQuad = 4;
 constexpr int32_t kBytesPerQuad = 3;
 constexpr int kByteValues = 256;
@@ -196,6 +219,8 @@ int DecodeRun(const QuadTables& tables, uint32_t units, int16_t* pumpCount) {
       }
       ++counted;
       ++run.s;
+      // The exact loop ends the body after this character's unit.
+      if (out->error != 0) break;
     }
   }
   in->head = static_cast<int32_t>(run.s - in->buffer);
@@ -214,7 +239,9 @@ void RunDecodeBody(bool blocks) {
   const QuadTables& tables = Quads();
   int16_t pumpCount = 0;
   int c = ReadBase64Char();
-  while (c != kEndOfInput) {
+  // A failed write (a full disk) ends the body: the rest would be decoded
+  // into nothing, and the session reports the failure at once.
+  while (c != kEndOfInput && app.decodeOutput.error == 0) {
     const uint32_t entry = tables.quads[kCharsPerQuad - 1][c];
     if (blocks && (entry & kNotPlain) == 0) {
       const uint32_t units = UnitsBeforeEvent(pumpCount);
@@ -237,6 +264,14 @@ void RunDecodeBody(bool blocks) {
 
 }  // namespace
 
+void DecodeBody() { RunDecodeBody(true); }
+
+void DecodeBodyExact() { RunDecodeBody(false); }
+
+namespace {
+
+// The table and the per-character steps declared at the top.
+
 void BuildDecodeTable(int16_t table[kDecodeTableSize]) {
   for (int i = 0; i < kDecodeTableSize; ++i) table[i] = kNotBase64;
   for (int16_t value = 0; value < kAlphabetSize; ++value) {
@@ -244,10 +279,6 @@ void BuildDecodeTable(int16_t table[kDecodeTableSize]) {
   }
   table[static_cast<unsigned char>(kPadChar)] = kPadValue;
 }
-
-void DecodeBody() { RunDecodeBody(true); }
-
-void DecodeBodyExact() { RunDecodeBody(false); }
 
 int16_t ReadBase64Char() {
   for (;;) {
@@ -277,3 +308,5 @@ void PutBits(uint16_t value, int16_t count) {
     app.bitCount = static_cast<int16_t>(app.bitCount - 8);
   }
 }
+
+}  // namespace

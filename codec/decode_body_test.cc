@@ -8,9 +8,10 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/stream.h"
-#include "shell/app_state.h"
+#include "codec/progress.h"
+#include "state/app_state.h"
 #include "tests/test_support.h"
+#include "util/stream.h"
 
 namespace {
 
@@ -180,16 +181,38 @@ TEST_F(DecodeBodyTest, EveryByteValueFallsInOneOfFourClasses) {
   }
 }
 
+// A size no test needs to have on disk: 2 TB, whose step does not fit in
+// 32 bits.
+constexpr int64_t kTwoTerabytes = int64_t{2000} * 1000 * 1000 * 1000;
+
+TEST(ProgressStepTest, IsTheSizeOver302In64Bits) {
+  const struct {
+    int64_t size;
+    uint64_t step;
+  } kCases[] = {
+      {-1, 0},
+      {0, 0},
+      {301, 0},
+      {302 * 1000, 1000},
+      // 302 x 2^32 bytes: in 32 bits this wrapped to 0.
+      {int64_t{302} << 32, uint64_t{1} << 32},
+      {kTwoTerabytes, 6622516556},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(ProgressStepForSize(c.size), c.step) << c.size;
+  }
+}
+
 TEST_F(DecodeBodyTest, ProgressStepsCountBase64AndPadCharactersOnly) {
   const struct {
     const char* label;
     std::string encoded;
-    uint32_t step;
-    uint32_t countBefore;
+    uint64_t step;
+    uint64_t countBefore;
     int32_t posBefore;
     int invalidations;
     int32_t posAfter;
-    uint32_t countAfter;
+    uint64_t countAfter;
   } kCases[] = {
       {"12 characters, step 3", "YWJjYWJjYWJj", 3, 0, 0, 4, 4, 0},
       {"line breaks not counted", "YWJj\r\nYWJj\r\nYWJj\r\n", 3, 0, 0, 4, 4, 0},
@@ -199,6 +222,12 @@ TEST_F(DecodeBodyTest, ProgressStepsCountBase64AndPadCharactersOnly) {
       {"bar almost full", "YWJjYWJjYWJj", 3, 0, 295, 4, 296, 0},
       {"count carries over from the last body", "Y", 3, 2, 0, 1, 1, 0},
       {"step 0: never a step", "YWJjYWJjYWJj", 0, 0, 7, 0, 7, 12},
+      // The step of a 2 TB input, past 32 bits: reached 2 characters in.
+      {"step past 2^32", "YWJj", ProgressStepForSize(kTwoTerabytes),
+       ProgressStepForSize(kTwoTerabytes) - 2, 5, 1, 6, 2},
+      {"count past 2^32 short of the step", "YWJj",
+       ProgressStepForSize(kTwoTerabytes), uint64_t{1} << 32, 5, 0, 5,
+       (uint64_t{1} << 32) + 4},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.label);

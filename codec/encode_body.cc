@@ -8,17 +8,22 @@
 
 #include "codec/alphabet.h"
 #include "codec/progress.h"
-#include "platform/stream.h"
-#include "shell/app_state.h"
-
-const uint16_t bitMasks[9] = {0, 1, 3, 7, 15, 31, 63, 127, 255};
+#include "state/app_state.h"
+#include "util/stream.h"
 
 namespace {
 
-// StreamGetByte's end of input (also given for a read error).
-constexpr int kEndOfInput = -1;
-// Bits that one group of the encoded text carries.
-constexpr int16_t kBitsPerChar = 6;
+// bitMasks[k] has the low k bits set, k = 0..8.
+const uint16_t bitMasks[9] = {0, 1, 3, 7, 15, 31, 63, 127, 255};
+
+// Writes character c to app.encodeOutput and ends the line after its 72nd
+// character (app.lineCharCount counts the characters of the current line).
+void PutEncodedChar(char c);
+
+// Writes '=' until app.lineCharCount is a multiple of 4. Padding does not
+// break the line: a padded last line holds at most 72 characters.
+void PadEncodedOutput();
+
 // Characters per group of 3 input bytes; padding completes the last group.
 constexpr int16_t kCharsPerGroup = 4;
 constexpr uint32_t kBytesPerGroup = 3;
@@ -65,14 +70,15 @@ const PairTable& Pairs() {
 //   input is met by StreamGetByte, as in the exact loop;
 // - a full output buffer: StreamPutByte flushes at the same byte, so the
 //   file is written in the same pieces;
-// - a stop asked for, after which GetBits reads nothing more.
+// - a stop asked for, or a failed write, after which GetBits reads nothing
+//   more.
 // It leaves what the exact loop leaves: the same bytes on both buffers, the
 // same bitBuffer (each byte shifted in), bitCount 0, lineCharCount and the
 // progress counters advanced; encodeEof stays 0, as every such GetBits
 // clears it and meets no end.
 void EncodeGroups(const PairTable& table) {
-  if (app.stopRequested != 0 || app.bitCount != 0 ||
-      app.lineCharCount % kCharsPerGroup != 0) {
+  if (app.stopRequested != 0 || app.encodeOutput.error != 0 ||
+      app.bitCount != 0 || app.lineCharCount % kCharsPerGroup != 0) {
     return;
   }
   Stream* in = &app.encodeInput;
@@ -142,10 +148,12 @@ void EncodeBodyExact() { RunEncodeBody(false); }
 uint16_t GetBits(int16_t n, int16_t* got) {
   app.encodeEof = 0;
   while (app.bitCount < n && app.encodeEof == 0) {
-    // Once the user has asked to stop, the input counts as ended: the body
-    // is closed off rather than encoded on.
-    int c =
-        app.stopRequested != 0 ? kEndOfInput : StreamGetByte(&app.encodeInput);
+    // Once the user has asked to stop, or a write has failed (a full disk),
+    // the input counts as ended: the body is closed off rather than encoded
+    // on into nothing.
+    int c = app.stopRequested != 0 || app.encodeOutput.error != 0
+                ? kEndOfInput
+                : StreamGetByte(&app.encodeInput);
     // The read that meets the end of the input is counted like any other.
     if (CountProgressUnit(&app.encodePumpCount) == 0) c = kEndOfInput;
     if (c == kEndOfInput) {
@@ -172,6 +180,10 @@ uint16_t GetBits(int16_t n, int16_t* got) {
   return static_cast<uint16_t>(value & bitMasks[n]);
 }
 
+namespace {
+
+// The per-character steps declared at the top.
+
 void PutEncodedChar(char c) {
   StreamPutByte(&app.encodeOutput, c);
   app.lineCharCount = static_cast<int16_t>(app.lineCharCount + 1);
@@ -187,3 +199,5 @@ void PadEncodedOutput() {
     app.lineCharCount = static_cast<int16_t>(app.lineCharCount + 1);
   }
 }
+
+}  // namespace

@@ -8,11 +8,18 @@
 
 #include "platform/pump_messages.h"
 #include "platform/windows_api.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 // A session sets progressStep to its input size divided by this, so the bar
 // takes about this many steps over the input.
 inline constexpr int kProgressSteps = 302;
+
+// The progress step of an input of size bytes: size / kProgressSteps, in 64
+// bits, so that no size wraps to a tiny step (in 32 bits a size of 302 x
+// 2^32 bytes and more did); 0 for a size of 0 or less (not known).
+inline uint64_t ProgressStepForSize(int64_t size) {
+  return size > 0 ? static_cast<uint64_t>(size / kProgressSteps) : 0;
+}
 // The bar is full at this position; steps past it leave it there.
 inline constexpr int32_t kProgressFull = 296;
 // Counted units between two PumpMessages calls.
@@ -54,9 +61,9 @@ inline uint32_t UnitsBeforeEvent(int16_t pumpCount) {
   if (pumpCount < 0 || pumpCount >= kPumpInterval - 1) return 0;
   const uint32_t toPump = static_cast<uint32_t>(kPumpInterval - 1 - pumpCount);
   // Unsigned arithmetic wraps as progressCount does: with a step at or below
-  // the count the next step is 2^32 units away, as the equality test has it.
-  const uint32_t toStep = app.progressStep - app.progressCount - 1;
-  return toStep < toPump ? toStep : toPump;
+  // the count the next step is 2^64 units away, as the equality test has it.
+  const uint64_t toStep = app.progressStep - app.progressCount - 1;
+  return toStep < toPump ? static_cast<uint32_t>(toStep) : toPump;
 }
 
 // Counts units as that many calls of CountProgressUnit would, none of which

@@ -1,14 +1,16 @@
 // Content sniffing over the Base64 signatures of known file formats.
 #include "decode/content_sniff.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
+#include "decode/scan_index.h"
 #include "decode/scan_line.h"
-#include "platform/stream.h"
-#include "platform/text.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
+#include "util/stream.h"
+#include "util/text.h"
 
 namespace {
 
@@ -49,23 +51,36 @@ constexpr Signature kSignatures[] = {
 // Base64 text that marks an AVI video when it stands in the line after a
 // RIFF signature; any other RIFF file is taken for a wave sound.
 constexpr std::string_view kAviMark = "AAACAAAAAF";
-// Texts that mark a word-processor document when one stands in the lines
-// after a compound-document signature; without them it is a spreadsheet.
-constexpr std::string_view kWordMarks[] = {"/c", "/9S"};
 // Lines looked at after a compound-document signature.
 constexpr int kOfficeLookAheadLines = 8;
 
-int HasWordMark(const char* line, int length) {
-  for (const std::string_view mark : kWordMarks) {
-    if (LineContains(line, length, mark)) return 1;
+// 1 when "/c" or "/9S" (kMarkWordMark) stands wholly in the piece before its
+// first NUL byte: in one of the lines after a compound-document signature,
+// it marks a word-processor document; without them it is a spreadsheet.
+int HasWordMark(const ScanPiece& piece) {
+  for (int64_t from = piece.start;;) {
+    const int64_t mark = ScanFind(kMarkWordMark, from, piece.textEnd - 1);
+    if (mark < 0) return 0;
+    const int64_t length = ScanByte(mark + 1) == 'c' ? 2 : 3;
+    if (mark + length <= piece.textEnd) return 1;
+    from = mark + 1;
   }
-  return 0;
 }
 
-const Signature* FindSignature(const char* line, int length) {
+// The longest prefix.
+constexpr int kLongestPrefix = 10;
+
+// The first signature the piece begins with. A piece shorter than a prefix
+// does not match it; a NUL byte in it matches no prefix. Only the bytes a
+// prefix can cover are read.
+const Signature* FindSignature(const ScanPiece& piece) {
+  const int length = static_cast<int>(
+      std::min<int64_t>(piece.end - piece.start, kLongestPrefix));
+  char head[kLongestPrefix + 1];
+  ScanCopy(piece.start, piece.start + length, head);
   for (const Signature& signature : kSignatures) {
     const int size = static_cast<int>(signature.prefix.size());
-    if (length >= size && std::memcmp(line, signature.prefix.data(), size) == 0)
+    if (length >= size && std::memcmp(head, signature.prefix.data(), size) == 0)
       return &signature;
   }
   return nullptr;
@@ -86,14 +101,37 @@ const char* LookAheadExtension(int kind) {
   }
 }
 
+// Reads the line after a RIFF signature: returns KindMisc (an AVI video) when
+// "AAACAAAAAF" occurs anywhere in it, KindWav (a wave sound) otherwise, and
+// KindNone at the end of the input.
+int SniffRiffType() {
+  const ScanPiece piece = NextScanPiece();
+  if (piece.end == piece.start) return KindNone;
+  return PieceHolds(piece, kMarkAviMark, static_cast<int>(kAviMark.size()))
+             ? KindMisc
+             : KindWav;
+}
+
+// Reads up to 8 lines after a compound-document signature: returns KindWord
+// when "/c" or "/9S" occurs anywhere in one of them, KindExcel when none does
+// (also when the input ends after the first), and KindNone when the input is
+// at its end at the first line. Never seeks.
+int SniffOfficeType() {
+  for (int read = 0; read < kOfficeLookAheadLines; ++read) {
+    const ScanPiece piece = NextScanPiece();
+    if (piece.end == piece.start) return read == 0 ? KindNone : KindExcel;
+    if (HasWordMark(piece)) return KindWord;
+  }
+  return KindExcel;
+}
+
 }  // namespace
 
 char* SniffContentType(char* outputName, int capacity) {
   app.contentKind = KindNone;
-  char line[kScanLineCapacity];
-  const int length = ReadScanLine(line);
+  const ScanPiece piece = NextScanPiece();
   const Signature* signature =
-      length > 0 ? FindSignature(line, length) : nullptr;
+      piece.end > piece.start ? FindSignature(piece) : nullptr;
 
   int kind = KindNone;
   const char* extension = nullptr;
@@ -121,21 +159,4 @@ char* SniffContentType(char* outputName, int capacity) {
     return nullptr;
   AppendText(outputName, capacity, extension);
   return outputName;
-}
-
-int SniffRiffType() {
-  char line[kScanLineCapacity];
-  const int length = ReadScanLine(line);
-  if (length == 0) return KindNone;
-  return LineContains(line, length, kAviMark) ? KindMisc : KindWav;
-}
-
-int SniffOfficeType() {
-  char line[kScanLineCapacity];
-  for (int read = 0; read < kOfficeLookAheadLines; ++read) {
-    const int length = ReadScanLine(line);
-    if (length == 0) return read == 0 ? KindNone : KindExcel;
-    if (HasWordMark(line, length)) return KindWord;
-  }
-  return KindExcel;
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "decode/decode_input_fixture.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 namespace {
 
@@ -100,6 +100,9 @@ TEST_F(ContentSniffTest, RiffLooksAtTheNextLine) {
       {"WAV", riff + "Zm10IBAAAAABAAEA\r\n" + next, ".wav", KindWav, next},
       {"mark only in the line after next", riff + next + "AAACAAAAAF\r\n",
        ".wav", KindWav, "AAACAAAAAF\r\n"},
+      // The line is a NUL-ended text: nothing after its first NUL counts.
+      {"mark after a NUL", riff + std::string("xx\0AAACAAAAAF\r\n", 15) + next,
+       ".wav", KindWav, next},
       {"end of input", riff, nullptr, KindNone, ""},
   };
   for (const SniffCase& row : kCases) ExpectSniff(row);
@@ -124,6 +127,9 @@ TEST_F(ContentSniffTest, CompoundDocumentLooksAtEightLines) {
        PlainLines(8) + mark},
       {"input ends after 3 lines", document + PlainLines(3), ".xls", KindExcel,
        PlainLines(3)},
+      {"/c and /9S only after a NUL",
+       document + std::string("AA\0/c/9S\r\n", 10) + PlainLines(7), ".xls",
+       KindExcel, std::string("AA\0/c/9S\r\n", 10) + PlainLines(7)},
       {"end of input at once", document, nullptr, KindNone, ""},
   };
   for (const SniffCase& row : kCases) ExpectSniff(row);

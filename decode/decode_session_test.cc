@@ -11,7 +11,7 @@
 
 #include "encode/encode_file.h"
 #include "platform/window_record.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -208,6 +208,82 @@ TEST_F(DecodeSessionTest, NothingRecognisableSaysNoData) {
   EXPECT_EQ(fake_->titles.back().title, "Pelkor");
 }
 
+// Found checking the name scan: a line with an empty value (name="", or
+// name= and the line break) gave no name but was not counted, so the scan
+// had no limit: a name after 500 such lines was found, and a mail of such
+// lines took time as the square of its size. Each now counts as a line
+// without the key: the name must stand within the 72 lines after the probe.
+TEST_F(DecodeSessionTest, EmptyNamesCountAsLinesWithoutAName) {
+  const std::string data = test::RandomBytes(300, 24);
+  auto mail = [&data](int emptyLines, const std::string& empty) {
+    std::string text;
+    for (int i = 0; i < emptyLines; ++i) text += empty + "\r\n";
+    return text + Part("late.bin", data) + "--b--\r\n";
+  };
+  const struct {
+    const char* label;
+    std::string mail;
+    bool found;
+  } kCases[] = {
+      // The probe line, 71 empty names, the name on line 73.
+      {"name on line 73", mail(72, "X: name=\"\""), true},
+      {"name on line 74", mail(73, "X: name=\"\""), false},
+      {"after 500 name=\"\"", mail(500, "Content-Type: text/plain; name=\"\""),
+       false},
+      {"after 500 filename=\"\"", mail(500, "filename=\"\""), false},
+      {"after 500 name=\"", mail(500, "Content-Type: text/plain; name=\""),
+       false},
+      {"after 500 name=", mail(500, "Content-Type: text/plain; name="), false},
+  };
+  app.autoDecode = 1;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(out_);
+    std::filesystem::create_directory(out_);
+    fake_->messageBoxes.clear();
+    test::WriteFile(dir_.File("m.txt"), c.mail);
+    Decode(dir_.File("m.txt"));
+    if (c.found) {
+      EXPECT_EQ(OutputFiles(), std::vector<std::string>{"late.bin"});
+      EXPECT_TRUE(test::ReadFile(out_ + "/late.bin") == data);
+      EXPECT_TRUE(fake_->messageBoxes.empty());
+    } else {
+      // No name in 72 lines, no signature in 48: the first pass has
+      // nothing to decode.
+      EXPECT_TRUE(OutputFiles().empty());
+      ASSERT_EQ(fake_->messageBoxes.size(), 1u);
+      EXPECT_EQ(fake_->messageBoxes[0].text, "No Data to Decode");
+      EXPECT_EQ(fake_->messageBoxes[0].caption, dir_.File("m.txt"));
+      EXPECT_EQ(app.progressPos, 0);
+      EXPECT_EQ(fake_->titles.back().title, "Pelkor");
+    }
+    EXPECT_EQ(app.decodeBusy, 0);
+    EXPECT_FALSE(app.decodeInput.isOpen);
+  }
+}
+
+// A piece of 79 that ends just after name=" does not count as a line (its
+// name would follow in the next piece), but a pass reads at most 144 pieces
+// for a name, so a line made of such pieces cannot keep it going.
+TEST_F(DecodeSessionTest, PiecesEndingWhereANameWouldBeginAreBounded) {
+  const std::string piece = std::string(79 - 6, 'x') + "name=\"";
+  auto mail = [&piece](int pieces) {
+    std::string line;
+    for (int i = 0; i < pieces; ++i) line += piece;
+    return "probe\r\n" + line + "late.bin\"; name=\"late.bin\"\r\n\r\nYWJj\r\n";
+  };
+  app.autoDecode = 1;
+  for (const auto& [pieces, found] : {std::pair{100, true}, {150, false}}) {
+    SCOPED_TRACE(pieces);
+    std::filesystem::remove_all(out_);
+    std::filesystem::create_directory(out_);
+    fake_->messageBoxes.clear();
+    test::WriteFile(dir_.File("m.txt"), mail(pieces));
+    Decode(dir_.File("m.txt"));
+    EXPECT_EQ(test::FileExists(out_ + "/late.bin"), found);
+  }
+}
+
 // Where the body starts after a header with a name: mail programs put more
 // header lines after the one holding "filename".
 TEST_F(DecodeSessionTest, BodyStartsAfterTheWholeHeader) {
@@ -255,8 +331,8 @@ TEST_F(DecodeSessionTest, BodyStartsAfterTheWholeHeader) {
 // Found by the fault tests: mail saved with CR alone between its lines was
 // read as one long line in pieces of 79, so the end of an attachment's
 // header was never seen; the body was taken to start in the middle of the
-// header text, and a damaged file was reported as saved. A lone CR now ends
-// a line as LF and CR LF do.
+// header text, and a damaged file was reported as saved. An input without
+// any LF in its first 64 KiB is read with CR as its line end.
 TEST_F(DecodeSessionTest, CrOnlyLineEndsDecodeEveryAttachmentWhole) {
   const std::string first = test::RandomBytes(3000, 21);
   const std::string second = test::RandomBytes(500, 22);
@@ -300,6 +376,75 @@ TEST_F(DecodeSessionTest, CrOnlyLineEndsDecodeEveryAttachmentWhole) {
     EXPECT_TRUE(test::ReadFile(out_ + "/report.pdf") == first) << c.ends;
     EXPECT_TRUE(test::ReadFile(out_ + "/b.dat") == second) << c.ends;
     EXPECT_TRUE(fake_->messageBoxes.empty()) << c.ends;
+  }
+}
+
+// Found checking the line ends: a CR with no LF after it ended a line, so
+// mail saved with CR CR LF counted each line twice, its name on line 40 lay
+// beyond the 72 lines a pass looks at, and the pass said "No Data to
+// Decode". Such mail now reads as LF mail does, and so does a CR inside a
+// line.
+TEST_F(DecodeSessionTest, CrCrLfMailReadsAsLfMailDoes) {
+  const std::string data = test::RandomBytes(600, 23);
+  std::string lf;
+  for (int line = 1; line < 39; ++line) {
+    lf += "X-Line-" + std::to_string(line) + ": a\rb\n";  // a stray CR
+  }
+  lf +=
+      "\nContent-Type: application/octet-stream; name=\"forty.bin\"\n"
+      "Content-Disposition: attachment; filename=\"forty.bin\"\n\n" +
+      test::Base64Text(data, 76, "\n") + "--b--\n";
+  auto withEnds = [&lf](const std::string& end) {
+    std::string mail;
+    for (const char c : lf) mail += c == '\n' ? end : std::string(1, c);
+    return mail;
+  };
+  app.autoDecode = 1;
+  for (const std::string end : {"\n", "\r\n", "\r\r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(end));
+    std::filesystem::remove_all(out_);
+    std::filesystem::create_directory(out_);
+    test::WriteFile(dir_.File("m.txt"), withEnds(end));
+    Decode(dir_.File("m.txt"));
+    EXPECT_EQ(OutputFiles(), std::vector<std::string>{"forty.bin"});
+    EXPECT_TRUE(test::ReadFile(out_ + "/forty.bin") == data);
+    EXPECT_TRUE(fake_->messageBoxes.empty());
+  }
+}
+
+// The searches of the body placement stop at a line's first NUL byte, too:
+// a "filename" after it is not seen, nor is a ':' that would make the line
+// part of the header.
+TEST_F(DecodeSessionTest, BodyPlacementReadsLinesAsNulEndedTexts) {
+  const std::string nul(1, '\0');
+  app.autoDecode = 1;
+  const struct {
+    const char* label;
+    std::string mail;
+    std::string bytes;
+  } kCases[] = {
+      // Seen, the word would place the body after the first line (its
+      // YWJj); unseen, the header is read on from the name's line, to the
+      // empty line.
+      {"filename after a NUL",
+       "the" + nul +
+           " filename is below\r\nYWJj\r\n--b\r\n"
+           "Content-Type: x; name=\"n.bin\"\r\n\r\nZGVm\r\n",
+       "def"},
+      // Not a header line: the body begins right after the filename line,
+      // and its first character is the 'X'.
+      {"colon after a NUL",
+       "--b\r\nContent-Type: x; name=\"n.bin\"\r\nfilename\r\nX" + nul +
+           ": y\r\n\r\nYWJj\r\n",
+       ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(out_);
+    std::filesystem::create_directory(out_);
+    test::WriteFile(dir_.File("m.txt"), c.mail);
+    Decode(dir_.File("m.txt"));
+    EXPECT_EQ(test::ReadFile(out_ + "/n.bin"), c.bytes);
   }
 }
 

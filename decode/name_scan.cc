@@ -3,9 +3,10 @@
 
 #include <string_view>
 
+#include "decode/scan_index.h"
 #include "decode/scan_line.h"
-#include "platform/text.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
+#include "util/text.h"
 
 namespace {
 
@@ -34,33 +35,14 @@ char SafeNameChar(char c) {
   return c;
 }
 
-bool IsUtf8Continuation(char c) {
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// The bytes a UTF-8 lead byte says its character takes, 0 for any other.
-int Utf8Length(char c) {
-  const unsigned char byte = static_cast<unsigned char>(c);
-  if (byte >= 0xC2 && byte <= 0xDF) return 2;
-  if (byte >= 0xE0 && byte <= 0xEF) return 3;
-  if (byte >= 0xF0 && byte <= 0xF4) return 4;
-  return 0;
-}
-
 // A part cut at its count inside a UTF-8 character loses the bytes of that
 // character it kept: half a character is not valid UTF-8, shows as garbage,
 // and a file dialog that works in Unicode cannot give the name back as it
 // was proposed. Bytes that are not UTF-8 (Latin-1, say) are kept as they are.
 void DropCutCharacter(int partStart) {
   const int end = TextLength(app.scanName, kScanNameCapacity);
-  int lead = end - 1;
-  while (lead > partStart && end - lead < 4 &&
-         IsUtf8Continuation(app.scanName[lead])) {
-    --lead;
-  }
-  if (lead >= partStart && Utf8Length(app.scanName[lead]) > end - lead) {
-    app.scanName[lead] = '\0';
-  }
+  app.scanName[partStart + Utf8WholeLength(app.scanName + partStart,
+                                           end - partStart)] = '\0';
 }
 
 // Appends line[from..] up to count characters, stopping at '.' when asked,
@@ -83,32 +65,50 @@ void AppendNamePart(const char* line, int length, int from, int count,
 const char* ScanNameLine() {
   app.nameFound = 0;
   app.scanName[0] = '\0';
-  char line[kScanLineCapacity];
-  const int length = ReadScanLine(line);
-  const std::string_view piece(line, static_cast<size_t>(length));
-  const size_t key = piece.find(kNameKey);
-  if (length == 0 || key == std::string_view::npos) {
+  // The piece is a NUL-ended text: the key, the name and its '.' are looked
+  // for only before its first NUL byte. The index finds the key without
+  // reading the piece; it is copied only when it names something.
+  const ScanPiece piece = NextScanPiece();
+  const int64_t key =
+      ScanFind(kMarkNameKey, piece.start,
+               piece.textEnd - static_cast<int64_t>(kNameKey.size()) + 1);
+  if (key < 0) {
     ++app.scanLineCount;
     return nullptr;
   }
 
   // name="x", name= "x", name=x and name= x all start at the x.
-  int start = static_cast<int>(key + kNameKey.size());
-  if (start < length && line[start] == ' ') ++start;
-  const int quoted = start < length && line[start] == '"';
-  if (quoted) ++start;
+  int64_t at = key + static_cast<int64_t>(kNameKey.size());
+  if (at < piece.textEnd && ScanByte(at) == ' ') ++at;
+  const int quoted = at < piece.textEnd && ScanByte(at) == '"';
+  if (quoted) ++at;
+  // The piece ends where the name would begin (the last line of an input
+  // without a final line break, or the end of a piece of 79): an empty text,
+  // and the line does not count.
+  if (at >= piece.textEnd) return app.scanName;
+  // An empty value (name="", or name= and the line break) names nothing:
+  // the line counts as one without the key, or a mail of such lines would
+  // keep the scan going to its end.
+  if (EndsValue(static_cast<char>(ScanByte(at)), quoted)) {
+    ++app.scanLineCount;
+    return nullptr;
+  }
 
+  char line[kScanLineCapacity];
+  ScanCopy(piece.start, piece.textEnd, line);
+  const int length = static_cast<int>(piece.textEnd - piece.start);
+  const int start = static_cast<int>(at - piece.start);
   for (int i = start; i < length && i < start + kBlankWindow; ++i) {
     if (line[i] == ' ') line[i] = '-';
   }
-  if (start >= length || EndsValue(line[start], quoted)) return app.scanName;
+  const std::string_view text(line, static_cast<size_t>(length));
 
   AppendNamePart(line, length, start, kBaseLength, 1, quoted);
   AppendChar(app.scanName, kScanNameCapacity, '.');
   // The extension follows the first '.' of the whole piece, even one that
   // stands before the key: budget.xls on an application/vnd.ms-excel line
   // gives budget.ms-. That is the established behaviour, kept on purpose.
-  const size_t dot = piece.find('.');
+  const size_t dot = text.find('.');
   if (dot != std::string_view::npos) {
     AppendNamePart(line, length, static_cast<int>(dot) + 1, kExtensionLength, 0,
                    quoted);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "decode/decode_input_fixture.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 namespace {
 
@@ -77,7 +77,6 @@ TEST_F(NameScanTest, UnsafeNamesAreMadeSafe) {
       {"backslash", ContentTypeLine("a\\b.txt"), "a-b.txt"},
       {"tab", ContentTypeLine("a\tb.txt"), "a-b.txt"},
       {"control and DEL", ContentTypeLine("x\x01y\x7F.z"), "x-y-.z"},
-      {"NUL byte", ContentTypeLine(std::string("a\0b.c", 5)), "a-b.c"},
       {"escape in extension", ContentTypeLine("photo.j\x1bg"), "photo.j-g"},
       {"slash in an extension from the type",
        "Content-Type: application/x.a/b; name=\"q\"\r\n", "q.a-b"},
@@ -120,6 +119,38 @@ TEST_F(NameScanTest, Utf8NamesAreCutAtWholeCharacters) {
   for (const NameCase& row : kCases) ExpectName(row);
 }
 
+// Found checking the searches in a piece: they went past a NUL byte, so
+// "X", NUL, "; name=" proposed a name. A piece is a NUL-ended text: the
+// key, the name and its '.' are looked for before its first NUL only.
+TEST_F(NameScanTest, APieceEndsAtItsFirstNulByte) {
+  const std::string nul(1, '\0');
+  const struct {
+    const char* label;
+    std::string input;
+    const char* name;  // nullptr: nothing, the line counted
+  } kCases[] = {
+      {"key after a NUL", "X" + nul + "; name=\"a.bin\"\r\n", nullptr},
+      {"NUL in the name", ContentTypeLine("a" + nul + "b.c"), "a."},
+      {"NUL in the extension", ContentTypeLine("a.b" + nul + "c"), "a.b"},
+      {"NUL right after the quote", ContentTypeLine(nul + "a.c"), ""},
+      {"NUL after the name", ContentTypeLine("a.bin") + nul, "a.bin"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    Open(c.input);
+    const char* result = ScanNameLine();
+    if (c.name == nullptr) {
+      EXPECT_EQ(result, nullptr);
+      EXPECT_EQ(app.scanLineCount, 1);
+      continue;
+    }
+    ASSERT_EQ(result, app.scanName);
+    EXPECT_STREQ(result, c.name);
+    EXPECT_EQ(app.nameFound, c.name[0] != '\0' ? 1 : 0);
+    EXPECT_EQ(app.scanLineCount, 0);
+  }
+}
+
 TEST_F(NameScanTest, ValueForms) {
   const NameCase kCases[] = {
       {"unquoted whole", ParameterLine("report.doc"), "report.doc"},
@@ -140,27 +171,34 @@ TEST_F(NameScanTest, ValueForms) {
   for (const NameCase& row : kCases) ExpectName(row);
 }
 
-// A line with the key but nothing to take gives an empty text, no name, and
-// does not count.
+// A piece that ends where the name would begin gives an empty text, no
+// name, and does not count; an empty value gives nothing and counts as a
+// line without the key.
 TEST_F(NameScanTest, EmptyValueGivesNoName) {
   const struct {
     const char* label;
     std::string input;
+    bool counted;
   } kCases[] = {
-      {"end after the quote", "Content-Type: text/plain; name=\""},
-      {"end after the key", "Content-Type: text/plain; name="},
-      {"line break after the key", ParameterLine("")},
-      {"blank then line break", ParameterLine(" ")},
-      {"empty quotes", ContentTypeLine("")},
-      {"unquoted, then ;", ParameterLine("; size=1")},
+      {"end after the quote", "Content-Type: text/plain; name=\"", false},
+      {"end after the key", "Content-Type: text/plain; name=", false},
+      {"end after the blank", "Content-Type: text/plain; name= ", false},
+      {"piece of 79 ends after the quote",
+       std::string(79 - 6, 'x') + "name=\"a.b\"\r\n", false},
+      {"line break after the key", ParameterLine(""), true},
+      {"blank then line break", ParameterLine(" "), true},
+      {"empty quotes", ContentTypeLine(""), true},
+      {"quote then line break", ParameterLine("\""), true},
+      {"unquoted, then ;", ParameterLine("; size=1"), true},
   };
   for (const auto& row : kCases) {
     SCOPED_TRACE(row.label);
     Open(row.input);
-    EXPECT_EQ(ScanNameLine(), app.scanName);
+    const char* result = ScanNameLine();
+    EXPECT_EQ(result, row.counted ? nullptr : app.scanName);
     EXPECT_STREQ(app.scanName, "");
     EXPECT_EQ(app.nameFound, 0);
-    EXPECT_EQ(app.scanLineCount, 0);
+    EXPECT_EQ(app.scanLineCount, row.counted ? 1 : 0);
   }
 }
 
@@ -236,17 +274,13 @@ TEST_F(NameScanTest, NoLineGivesAnUnsafeName) {
   for (int i = 0; i < kLines; ++i)
     input += Pick(30) + "name=" + Pick(40) + "\r\n";
   Open(input);
-  // A lone CR ends a line, so a line may come in several pieces; exactly one
-  // of them holds the key (no piece reaches 79 characters).
-  int withKey = 0;
-  for (int pieces = 0; withKey < kLines; ++pieces) {
-    ASSERT_LT(pieces, static_cast<int>(input.size())) << "input ended early";
+  // Each line is one piece (none reaches 79 characters), holding the key.
+  for (int line = 1; line <= kLines; ++line) {
     const char* result = ScanNameLine();
-    if (result == nullptr) continue;
-    ++withKey;
+    if (result == nullptr) continue;  // an empty value
     const std::string name(result);
     SCOPED_TRACE(testing::Message()
-                 << "line " << withKey << " gave [" << name << "]");
+                 << "line " << line << " gave [" << name << "]");
     if (app.nameFound == 0) {
       EXPECT_TRUE(name.empty());
       continue;

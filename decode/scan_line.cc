@@ -1,41 +1,38 @@
-// Reading the decoder's line pieces. A lone carriage return ends a line as a
-// line feed does: mail saved that way would otherwise be one long line, its
-// header's end never found, and its header text decoded as the attachment.
+// Reading the decoder's line pieces. A line ends after its line feed, or
+// after 79 characters; only an input without any line feed near its start
+// is read with CR as its line end, so that mail saved with CR alone between
+// its lines is not one long line whose header's end is never found.
 #include "decode/scan_line.h"
+
+#include "decode/scan_index.h"
+#include "util/stream.h"
 
 namespace {
 
-// The next byte of the input, left unread; -1 at its end.
-int PeekByte(Stream* input) {
-  const int64_t at = StreamTell(input);
-  const int c = StreamGetByte(input);
-  if (c >= 0) StreamSeek(input, at);
-  return c;
-}
+// The most bytes of a piece.
+constexpr int kScanPieceBytes = kScanLineCapacity - 1;
 
 }  // namespace
 
-int ReadScanLine(char* line) {
-  Stream* input = &app.decodeInput;
-  int n = 0;
-  while (n < kScanLineCapacity - 1) {
-    const int c = StreamGetByte(input);
-    if (c < 0) break;
-    line[n++] = static_cast<char>(c);
-    if (c == '\n') break;
-    // A CR in the last place is left as it is: its LF, if any, comes as the
-    // next piece, as it always has.
-    if (c == '\r' && n < kScanLineCapacity - 1 && PeekByte(input) != '\n') {
-      break;
-    }
-  }
-  line[n] = '\0';
-  return n;
+void DetectLineEnds() { BindScanIndex(); }
+
+ScanPiece NextScanPiece() {
+  ScanPiece piece;
+  piece.start = StreamTell(&app.decodeInput);
+  const int64_t limit = ScanReach(piece.start, piece.start + kScanPieceBytes);
+  const int64_t lineEnd = ScanFind(kMarkLineEnd, piece.start, limit);
+  piece.end = lineEnd >= 0 ? lineEnd + 1 : limit;
+  const int64_t nul = ScanFind(kMarkNul, piece.start, piece.end);
+  piece.textEnd = nul >= 0 ? nul : piece.end;
+  StreamSeek(&app.decodeInput, piece.end);
+  return piece;
 }
 
-int ScanLineEnded(const char* line, int length) {
-  if (length == 0) return 0;
-  const char last = line[length - 1];
-  if (last == '\n') return 1;
-  return last == '\r' && PeekByte(&app.decodeInput) != '\n';
+int PieceEndsLine(const ScanPiece& piece) {
+  return piece.end > piece.start &&
+         ScanByte(piece.end - 1) == static_cast<unsigned char>(ScanLineEnd());
+}
+
+int PieceHolds(const ScanPiece& piece, ScanMark mark, int length) {
+  return ScanFind(mark, piece.start, piece.textEnd - length + 1) >= 0;
 }

@@ -4,34 +4,42 @@
 #ifndef PELKOR_DECODE_SCAN_LINE_H_
 #define PELKOR_DECODE_SCAN_LINE_H_
 
-#include <string_view>
+#include <cstdint>
 
-#include "platform/stream.h"
-#include "shell/app_state.h"
+#include "decode/scan_index.h"
+#include "state/app_state.h"
 
 // A scan line buffer: 79 characters and the terminating NUL.
 inline constexpr int kScanLineCapacity = 80;
 
-// Reads the next piece of app.decodeInput into line and NUL-ends it. A line
-// ends at a line feed, or at a carriage return that no line feed follows
-// (mail saved with CR alone between its lines); CR LF is one line end, so a
-// text with CR LF or LF line ends reads exactly as line feeds alone decide.
-// Returns the piece's length in bytes (a NUL byte inside counts like any
-// other), or 0 at the end of the input or on a read error.
-// REQUIRES: line holds kScanLineCapacity bytes.
-int ReadScanLine(char* line);
+// Sets app.crLineEnds for app.decodeInput: 1 when its first
+// kLineEndProbeBytes hold no line feed but a carriage return (mail saved with
+// CR alone between its lines), else 0. Leaves the input where it stands.
+// REQUIRES: app.decodeInput open for reading.
+void DetectLineEnds();
 
-// 1 when the piece of length bytes that ReadScanLine just read ends its line
-// (in a line feed, or in a carriage return that no line feed follows); 0 for
-// a piece that a longer line goes on after, and for an empty piece.
-// REQUIRES: app.decodeInput still stands right after the piece.
-int ScanLineEnded(const char* line, int length);
+// The byte that ends a line of app.decodeInput: LF, or CR when
+// app.crLineEnds is 1.
+inline char ScanLineEnd() { return app.crLineEnds == 1 ? '\r' : '\n'; }
 
-// 1 when text occurs anywhere in the first length bytes of line
-// (case-sensitive; NUL bytes in the line do not end the search).
-inline int LineContains(const char* line, int length, std::string_view text) {
-  return std::string_view(line, static_cast<size_t>(length)).find(text) !=
-         std::string_view::npos;
-}
+// A piece of app.decodeInput: the bytes up to and including the line end
+// (ScanLineEnd()), at most 79 of them. The scans look into it through the
+// look-ahead index (decode/scan_index.h), so they read no byte twice.
+struct ScanPiece {
+  int64_t start;    // its first byte
+  int64_t end;      // just after its last byte; start at the end of the input
+  int64_t textEnd;  // its first NUL byte, or end: every search stops there
+};
+
+// The piece at app.decodeInput's position; moves the input just after it.
+ScanPiece NextScanPiece();
+
+// 1 when piece ends its line (in the line end byte); 0 for a piece that a
+// longer line goes on after, and for an empty piece.
+int PieceEndsLine(const ScanPiece& piece);
+
+// 1 when a text marked for mark and length bytes long lies wholly in the
+// piece before its first NUL byte.
+int PieceHolds(const ScanPiece& piece, ScanMark mark, int length);
 
 #endif  // PELKOR_DECODE_SCAN_LINE_H_

@@ -10,8 +10,8 @@
 #include "codec/progress.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/stream.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
+#include "util/stream.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteBytes(input, data, size);
   fuzz::StartFreshProgram();
   fake::FakeBackend* fake = static_cast<fake::FakeBackend*>(CurrentBackend());
-  app.progressStep = static_cast<uint32_t>(size / kProgressSteps);
+  app.progressStep = ProgressStepForSize(static_cast<int64_t>(size));
 
   fuzz::Check(StreamOpen(&app.decodeInput, input.c_str(), "rb") == 1,
               "cannot open the input");
@@ -122,8 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Check(static_cast<uint64_t>(
                   fake->CountInvalidations(app.mainWindow, FALSE)) == steps,
               "not one repaint per progress step");
-  fuzz::Check(app.progressCount ==
-                  (step == 0 ? static_cast<uint32_t>(counted) : counted % step),
+  fuzz::Check(app.progressCount == (step == 0 ? counted : counted % step),
               "progressCount does not hold the rest of the count");
 
   StreamClose(&app.decodeInput);

@@ -1,8 +1,9 @@
 // Fuzz target: a whole decode session on an arbitrary mail text, with
 // automatic decoding into a fresh output folder on the fake backend. Checks
 // that every file written lies in that folder under a safe name, that nothing
-// appears anywhere else, and that the session ends with no stream or file
-// descriptor open and decodeBusy down.
+// appears anywhere else, that the session read its input at most three times
+// over, and that it ends with no stream or file descriptor open and decodeBusy
+// down.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +14,9 @@
 
 #include "decode/decode_session.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/text.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
+#include "util/stream.h"
+#include "util/text.h"
 
 namespace {
 
@@ -77,6 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Check(passes <= size + 2, "a pass that makes no headway");
   }
 
+  // Linear time: the scans read each byte once (through the look-ahead
+  // index), once more where a header line runs on beyond what they keep,
+  // and the bodies once; a pass that read again what an earlier one read
+  // would show here long before it shows in time.
+  fuzz::Check(
+      StreamBytesRead(&app.decodeInput) <= 3 * static_cast<int64_t>(size),
+      "the session read its input more than three times over");
   fuzz::Check(app.decodeBusy == 0, "decodeBusy still set");
   fuzz::Check(app.inputOpen == 0, "inputOpen still set");
   fuzz::Check(!app.decodeInput.isOpen, "the input stream is still open");

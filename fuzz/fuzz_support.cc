@@ -12,7 +12,7 @@
 
 #include "platform/fake/fake_platform.h"
 #include "platform/windows_api.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 namespace fuzz {
 

@@ -12,8 +12,8 @@
 #include "decode/name_scan.h"
 #include "decode/scan_line.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/stream.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
+#include "util/stream.h"
 
 namespace {
 
@@ -24,18 +24,15 @@ constexpr char kOutputBase[] = "in";
 constexpr int kRoomyCapacity = 16;
 constexpr int kTightCapacity = 5;
 
-// Where the piece that starts at from ends: after its line feed, after a
-// carriage return that no line feed follows (unless that CR is the 79th
-// byte), or after 79 bytes, whichever comes first.
+// Where the piece that starts at from ends: after its line end (LF, or CR
+// in an input with no LF in its first 64 KiB but a CR), or after 79 bytes,
+// whichever comes first.
 size_t PieceEnd(const uint8_t* data, size_t size, size_t from) {
   const size_t most = kScanLineCapacity - 1;
+  const uint8_t lineEnd = app.crLineEnds == 1 ? '\r' : '\n';
   size_t end = from;
   while (end < size && end - from < most) {
-    const uint8_t c = data[end++];
-    if (c == '\n') break;
-    if (c == '\r' && end - from < most && (end == size || data[end] != '\n')) {
-      break;
-    }
+    if (data[end++] == lineEnd) break;
   }
   return end;
 }
@@ -140,6 +137,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ResetAppState();
   fuzz::Check(StreamOpen(&app.decodeInput, input.c_str(), "rb") == 1,
               "cannot open the input");
+  DetectLineEnds();
+  const bool lineFeed = std::memchr(data, '\n', size) != nullptr;
+  const bool carriageReturn = std::memchr(data, '\r', size) != nullptr;
+  fuzz::Check(app.crLineEnds == (!lineFeed && carriageReturn ? 1 : 0),
+              "CR taken for the line end with an LF there, or not without");
   ScanEveryPiece(data, size);
   fuzz::Check(StreamSeek(&app.decodeInput, 0) == 1, "cannot go back");
   app.scanLineCount = 0;

@@ -3,12 +3,16 @@
 
 #include <cstring>
 
-#include "platform/text.h"
 #include "resources/dialog_templates.h"
-#include "shell/app_state.h"
 #include "shell/settings.h"
+#include "state/app_state.h"
+#include "util/text.h"
 
 namespace {
+
+// A directory the user types is read up to this buffer size: at most 159
+// characters.
+constexpr int kDirFieldCapacity = 160;
 
 // What the fields were opened with. Sized for any path, so that a long
 // remembered directory is shown whole and, unless the user edits it, is not
@@ -24,12 +28,17 @@ char* PairOutputDir() {
   return app.dirDialogForDecode ? app.decodeOutputDir : app.encodeOutputDir;
 }
 
+// A typed field is cut to kDirFieldCapacity - 1 bytes, but never inside a
+// UTF-8 character: half of one would be stored in pelkor.ini as a byte that
+// is no text at all.
 void StoreField(HWND dialog, int id, const char* shown, char* dir,
                 const char* key) {
   char text[kPathCapacity];
   GetDlgItemText(dialog, id, text, kPathCapacity);
-  if (std::strcmp(text, shown) != 0) {
-    GetDlgItemText(dialog, id, text, kDirFieldCapacity);
+  const int most = kDirFieldCapacity - 1;
+  if (std::strcmp(text, shown) != 0 && TextLength(text, kPathCapacity) > most) {
+    text[IsUtf8Continuation(text[most]) ? Utf8WholeLength(text, most) : most] =
+        '\0';
   }
   CopyText(dir, kPathCapacity, text);
   WriteSetting(kDirectoriesSection, key, dir);

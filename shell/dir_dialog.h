@@ -7,9 +7,6 @@
 
 // The dialog template run with DirDialogProc.
 inline constexpr const char* kDirDialogTemplate = "DIR";
-// A directory the user types is read up to this buffer size: at most 159
-// characters.
-inline constexpr int kDirFieldCapacity = 160;
 
 // The dialog procedure of "DIR". Reads dirDialogForDecode (1: the decoding
 // pair decodeInputDir/decodeOutputDir and keys dinputdir/doutputdir, 0: the
@@ -18,8 +15,9 @@ inline constexpr int kDirFieldCapacity = 160;
 //     focuses IDC_INPUT_DIR, sets the caption; TRUE.
 //   IDOK: stores each field into its directory and writes its key at once,
 //     exactly as typed (an empty field stores ""). A typed field is read up
-//     to 159 characters; a field still holding the directory it was opened
-//     with is stored whole, however long. Ends the dialog with 1; TRUE.
+//     to 159 bytes, less a UTF-8 character that the cut would split; a field
+//     still holding the directory it was opened with is stored whole,
+//     however long. Ends the dialog with 1; TRUE.
 //   IDCANCEL: ends the dialog with 1, changing nothing; TRUE.
 //   Anything else: FALSE.
 BOOL DirDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

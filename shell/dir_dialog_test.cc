@@ -9,9 +9,9 @@
 #include "platform/window_record.h"
 #include "resources/dialog_templates.h"
 #include "shell/about_box.h"
-#include "shell/app_state.h"
 #include "shell/settings.h"
 #include "shell/shell_test_fixture.h"
+#include "state/app_state.h"
 
 namespace {
 
@@ -141,6 +141,35 @@ TEST_F(DirDialogTest, TypedFieldIsReadUpTo159Characters) {
   EXPECT_EQ(std::string(app.decodeInputDir), typed.substr(0, 159));
   EXPECT_EQ(Stored(kDecodeInputDirKey), typed.substr(0, 159));
   EXPECT_EQ(std::string(app.decodeOutputDir), typed.substr(0, 159));
+}
+
+// Found checking the cut: 159 bytes could end inside a UTF-8 character, and
+// half of it was stored in pelkor.ini, to be read back as garbage. The cut
+// now keeps whole characters; bytes that are not UTF-8 are cut as before.
+TEST_F(DirDialogTest, TypedFieldIsCutAtAWholeCharacter) {
+  const struct {
+    const char* label;
+    std::string typed;
+    std::string stored;
+  } kCases[] = {
+      {"two-byte character across the cut",
+       std::string(158, 'a') + "\xC3\xA9/x", std::string(158, 'a')},
+      {"three-byte character across the cut",
+       std::string(157, 'a') + "\xE6\x97\xA5/x", std::string(157, 'a')},
+      {"four-byte character across the cut",
+       std::string(156, 'a') + "\xF0\x9F\x98\x80/x", std::string(156, 'a')},
+      {"character ending at the cut", std::string(157, 'a') + "\xC3\xA9/x",
+       std::string(157, 'a') + "\xC3\xA9"},
+      {"Latin-1 byte just before the cut", std::string(158, 'a') + "\xE9tt",
+       std::string(158, 'a') + "\xE9"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    Run(1, {{DialogAction::kSetText, IDC_INPUT_DIR, c.typed},
+            {DialogAction::kPress, IDOK, ""}});
+    EXPECT_EQ(std::string(app.decodeInputDir), c.stored);
+    EXPECT_EQ(Stored(kDecodeInputDirKey), c.stored);
+  }
 }
 
 // A remembered directory can be longer than the field's 159 characters (a

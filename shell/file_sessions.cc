@@ -3,17 +3,11 @@
 
 #include "decode/decode_session.h"
 #include "encode/encode_file.h"
-#include "platform/text.h"
 #include "platform/windows_api.h"
 #include "resources/string_table.h"
-#include "shell/app_state.h"
 #include "shell/shell_paths.h"
-
-namespace {
-
-constexpr int kMessageCapacity = 128;
-
-}  // namespace
+#include "state/app_state.h"
+#include "util/text.h"
 
 int SessionRunning() { return app.decodeBusy != 0 || app.encodeBusy != 0; }
 
@@ -70,7 +64,10 @@ void HandleFileByName(const char* path) {
   if (!TakeFileName(path, encoded)) return;
   if (encoded) {
     DecodeChosenFile(path);
-  } else {
-    EncodeChosenFile(app.fileName);
+    return;
   }
+  // Remembered before the encode, as for a decode: a Directories dialog
+  // opened while it runs shows the directory, and OK stores it.
+  if (app.encodeInputDirEmpty == 1) RememberDirectory(app.encodeInputDir, path);
+  EncodeFile(app.fileName);
 }

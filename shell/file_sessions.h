@@ -38,8 +38,10 @@ void DecodeChosenFile(const char* path);
 void EncodeChosenFile(const char* path);
 
 // A dropped file: copies path into fileName, then decodes it as
-// DecodeChosenFile when IsEncodedFileName says so, else encodes it as
-// EncodeChosenFile. REQUIRES: ResetSessionFields() first.
+// DecodeChosenFile when IsEncodedFileName says so; else remembers its
+// directory in encodeInputDir when encodeInputDirEmpty is 1 and then encodes
+// it (before, not after, as Encode File does). REQUIRES: ResetSessionFields()
+// first.
 void HandleFileByName(const char* path);
 
 #endif  // PELKOR_SHELL_FILE_SESSIONS_H_

@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "platform/window_record.h"
+#include "resources/dialog_templates.h"
 #include "resources/menu_resource.h"
-#include "shell/app_state.h"
+#include "shell/dir_dialog.h"
+#include "shell/settings.h"
 #include "shell/shell_test_fixture.h"
+#include "state/app_state.h"
 
 namespace {
 
@@ -38,6 +41,17 @@ int Checked(HMENU menu, UINT id) {
 
 class MainWindowTest : public ShellTest {
  protected:
+  // What the input field of the last dialog, "DIR", showed when it came up.
+  std::string InputFieldShown() const {
+    const DialogTemplate* dir = FindDialogTemplate(kDirDialogTemplate);
+    for (int i = 0; i < dir->controlCount; ++i) {
+      if (dir->controls[i].id == IDC_INPUT_DIR) {
+        return fake_->dialogs.back().texts[i];
+      }
+    }
+    return "(no input field)";
+  }
+
   void SetUp() override {
     ShellTest::SetUp();
     StartWindow();
@@ -162,6 +176,49 @@ TEST_F(MainWindowTest, DroppedFilesAreEncodedOrDecodedByTheirName) {
   // Each remembers its own directory, since none was set.
   EXPECT_STREQ(app.encodeInputDir, (dir_ + "/in/").c_str());
   EXPECT_STREQ(app.decodeInputDir, (dir_ + "/in/").c_str());
+}
+
+// Found checking the drop order: a dropped file that was encoded had its
+// directory remembered only after the encode, so the Directories dialog
+// opened during it showed an empty field, and OK stored it empty. A drop
+// remembers the directory first, for an encode as for a decode.
+TEST_F(MainWindowTest,
+       DirectoriesDialogDuringADroppedSessionShowsItsDirectory) {
+  const struct {
+    const char* label;
+    std::string file;
+    UINT dialog;
+    const char* key;
+    const char* output;  // what the session's dialog saves
+  } kCases[] = {
+      {"encode", "in/big.bin", IDM_DIRS_ENCODING, kEncodeInputDirKey,
+       "big.B64"},
+      {"decode", "in/big.b64", IDM_DIRS_DECODING, kDecodeInputDirKey,
+       "big.bin"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    RestartWindow();
+    const std::string bytes = SomeBytes(200000);
+    const std::string file = WriteFile(
+        c.file,
+        c.dialog == IDM_DIRS_DECODING ? EncodedText("big.bin", bytes) : bytes);
+    fake_->AnswerFileDialog(Path(c.output));
+    fake_->onPoll = [&](int poll) {
+      if (poll != 2) return;
+      fake_->ScriptDialog({{fake::DialogAction::kPress, IDOK, ""}});
+      SendMessage(app.mainWindow, WM_COMMAND, c.dialog, 0);
+    };
+    DropAndHandle({file});
+    fake_->onPoll = nullptr;
+    ASSERT_EQ(fake_->dialogs.size(), 1u);
+    EXPECT_EQ(fake_->dialogs[0].templateName, kDirDialogTemplate);
+    EXPECT_EQ(InputFieldShown(), dir_ + "/in/");
+    char stored[kPathCapacity];
+    GetPrivateProfileString(kDirectoriesSection, c.key, "(missing)", stored,
+                            kPathCapacity, kSettingsFile);
+    EXPECT_EQ(std::string(stored), dir_ + "/in/");
+  }
 }
 
 TEST_F(MainWindowTest, EveryDroppedFileIsHandledOnceInOrderWhateverItsOutcome) {

@@ -9,9 +9,9 @@
 
 #include "platform/window_record.h"
 #include "resources/menu_resource.h"
-#include "shell/app_state.h"
 #include "shell/main_window.h"
 #include "shell/shell_test_fixture.h"
+#include "state/app_state.h"
 
 namespace {
 

@@ -224,6 +224,23 @@ TEST_F(BatchProgramTest, MissingInputIsOneLineAndExitStatusOne) {
   }
 }
 
+// Found checking what an encode accepts: --encode /dev/zero wrote until the
+// disk was full. A character or block device is refused at once; standard
+// input, here /dev/null and so a character device too, and a FIFO are not.
+TEST_F(BatchProgramTest, DevicesAreRefusedButStandardInputIsEncoded) {
+  const Result zero = Run({"--batch", "--encode", "--output-dir", Out(""),
+                           "/dev/zero", "/dev/urandom"});
+  EXPECT_EQ(zero.status, 1);
+  EXPECT_EQ(zero.err,
+            "pelkor: /dev/zero: Can't Open Input File\n"
+            "pelkor: /dev/urandom: Can't Open Input File\n");
+  EXPECT_TRUE(OutNames().empty());
+  const Result input =
+      Run({"--batch", "--encode", "--output-dir", Out(""), "/dev/stdin"});
+  EXPECT_EQ(input.status, 0) << input.err;
+  EXPECT_EQ(OutNames(), std::set<std::string>{"stdin.B64"});
+}
+
 TEST_F(BatchProgramTest, OneFailureDoesNotStopTheOthers) {
   WriteFile(Work("a.bin"), "a");
   const Result run =

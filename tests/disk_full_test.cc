@@ -13,9 +13,10 @@
 
 #include "decode/decode_session.h"
 #include "encode/encode_file.h"
-#include "platform/text.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "tests/test_support.h"
+#include "util/stream.h"
+#include "util/text.h"
 
 namespace {
 
@@ -23,6 +24,17 @@ namespace {
 constexpr char kSmallDisk[] = "size=64k";
 constexpr size_t kSmallFile = 1000;
 constexpr size_t kBigFile = 200 * 1000;
+// A sparse input of this size: reading it whole takes seconds.
+constexpr off_t kHugeFile = off_t{3} << 30;
+// What a session may read of it before it sees the disk is full: a few
+// buffers, nowhere near the whole.
+constexpr int64_t kReadBeforeTheFailure = 1 << 20;
+
+// Makes path a sparse file of kHugeFile bytes that begins with head.
+void WriteHugeFile(const std::string& path, const std::string& head) {
+  test::WriteFile(path, head);
+  ASSERT_EQ(truncate(path.c_str(), kHugeFile), 0) << path;
+}
 
 // A multipart mail with one attachment per (name, bytes).
 std::string Mail(
@@ -147,6 +159,38 @@ TEST_F(DiskFullTest, EncodingFillsASmallDisk) {
   EXPECT_TRUE(test::ReadFile(done) == encoded) << "the earlier file must stay";
   // The room the incomplete file took is free again.
   ExpectStillWorking(disk.path() + "/after.B64", dir_.path());
+}
+
+// Found with a full disk: both sessions went on reading their whole input
+// after the first failed write (3 GB took 8.7 s to say so). Each now ends at
+// the first failed write; how much of the input it read shows it.
+TEST_F(DiskFullTest, AHugeInputStopsAtTheFirstFailedWrite) {
+  test::TmpfsMount disk(kSmallDisk);
+  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+  const std::string huge = dir_.File("huge.bin");
+  WriteHugeFile(huge, "");
+  const std::string full = disk.path() + "/huge.B64";
+  EXPECT_EQ(Encode(huge, full), 0);
+  EXPECT_EQ(Messages(),
+            std::vector<std::string>{"Can't Write Output File / " + full});
+  EXPECT_LT(StreamBytesRead(&app.encodeInput), kReadBeforeTheFailure);
+  EXPECT_FALSE(test::FileExists(full));
+
+  // A body of 'A's (zero bytes) that fills the disk, then 3 GB of NUL
+  // bytes, which the decoder would read and skip to the end.
+  fake_->messageBoxes.clear();
+  const std::string mail = dir_.File("huge.txt");
+  WriteHugeFile(mail,
+                "Content-Type: application/octet-stream; name=\"z.bin\"\r\n"
+                "Content-Disposition: attachment; filename=\"z.bin\"\r\n\r\n" +
+                    test::Base64Text(std::string(300000, '\0'), 76, "\r\n"));
+  Decode(mail, disk.path());
+  EXPECT_EQ(Messages(),
+            std::vector<std::string>{"Unable to Write Output File / " +
+                                     disk.path() + "/z.bin"});
+  EXPECT_LT(StreamBytesRead(&app.decodeInput), kReadBeforeTheFailure);
+  EXPECT_FALSE(test::FileExists(disk.path() + "/z.bin"));
+  ExpectStillWorking(dir_.File("after.B64"), disk.path());
 }
 
 TEST_F(DiskFullTest, DecodingFillsASmallDisk) {

@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "decode/decode_session.h"
-#include "platform/text.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "tests/test_support.h"
+#include "util/stream.h"
+#include "util/text.h"
 
 namespace {
 
@@ -201,19 +202,30 @@ TEST_F(HostileMailTest, NulBytes) {
        Multipart({PartHeader("z.bin") + spread}),
        {{"z.bin", z}},
        false},
-      {"NULs in every header line",
+      // A line is a NUL-ended text: a name or "filename" after a NUL is not
+      // seen, so neither header line names the part, and its Base64 (of
+      // random bytes) begins with no known signature.
+      {"NULs before the name in every header line",
        Multipart({"Content-Type: application/octet-stream;" + nul +
                   " name=\"z.bin\"\r\n" + nul +
                   "Content-Transfer-Encoding: base64\r\n"
                   "Content-Disposition:" +
                   nul + nul + " attachment; filename=\"z.bin\"\r\n\r\n" +
                   Lines(z)}),
+       {},
+       true},
+      {"NULs after the name in every header line",
+       Multipart({"Content-Type: application/octet-stream; name=\"z.bin\"" +
+                  nul + "\r\n" + nul +
+                  "Content-Transfer-Encoding: base64\r\n"
+                  "Content-Disposition: attachment; filename=\"z.bin\"" +
+                  nul + nul + "\r\n\r\n" + Lines(z)}),
        {{"z.bin", z}},
        false},
-      // A control byte in a name becomes '-', as a '/' does.
+      // The name ends at the NUL; no '.' before it, so no extension.
       {"a NUL in the name",
        Multipart({PartHeader("a" + nul + "b.bin") + Lines(z)}),
-       {{"a-b.bin", z}},
+       {{"a.", z}},
        false},
       {"nothing but NUL bytes", std::string(100000, '\0'), {}, true},
   });
@@ -352,6 +364,92 @@ TEST_F(HostileMailTest, AThousandAttachmentsInOneMessage) {
     }
   }
   EXPECT_EQ(wrong, 0);
+}
+
+// n copies of text.
+std::string Repeat(const std::string& text, size_t n) {
+  std::string repeated;
+  repeated.reserve(text.size() * n);
+  for (size_t i = 0; i < n; ++i) repeated += text;
+  return repeated;
+}
+
+// Found by timing crafted mail: each pass looked up to 72 lines ahead, and
+// the header skip to the end of a header line of any length, and the next
+// pass, a few bytes on, read it all again: 1.6 MB of one header line took
+// 13 s, 16 000 lines of filename="" 2 s for 203 KB. Every decode now reads
+// its input at most three times over: once for the scans, once more where a
+// header line runs on beyond what the scans keep, once for the bodies. That
+// is shown by the bytes the input stream hands out, not by a clock.
+TEST_F(HostileMailTest, CraftedMailIsReadAtMostThreeTimesOver) {
+  const std::string abc = "YWJj\r\n";
+  const std::string named =
+      "Content-Type: application/octet-stream; name=\"late.bin\"\r\n\r\n" + abc;
+  const struct {
+    const char* label;
+    std::string mail;
+    int passes;  // at least this many
+    Files files;
+    bool noDataMessage;
+  } kCases[] = {
+      {"lines of empty names, a name at the end",
+       Repeat("filename=\"\"\r\n", 50000) + named,
+       1,
+       {},
+       true},
+      {"a long line of empty names, a name at the end",
+       Repeat("name=\"\"", 100000) + "\r\n" + named,
+       1,
+       {},
+       true},
+      {"one header line of 300 KB, then the header's end",
+       "Content-Type: application/octet-stream\r\n"
+       "Content-Disposition: attachment; " +
+           Repeat("filename=\"a.b\"; ", 20000) + "\r\n\r\n" + abc,
+       1,
+       {{"a.b", "abc"}},
+       false},
+      // Without an end to the header, each body ends a few bytes on, in
+      // the line: a pass every 79 bytes or so, each saving a.b again.
+      {"one header line of 300 KB and no header end",
+       "Content-Type: application/octet-stream\r\n"
+       "Content-Disposition: attachment; " +
+           Repeat("filename=\"a.b\"; ", 20000) + "\r\n" + abc,
+       3000,
+       {{"a.b", ""}},
+       false},
+      {"a long line of names and no header end",
+       "Subject: x\r\n" + Repeat("name=\"a.b\"; ", 25000) + "\r\n",
+       50,
+       {{"a.b", ""}},
+       false},
+      // A body of two characters and a pass every 4 bytes, each looking
+      // 72 lines ahead for a name.
+      {"short lines of a sniffed body",
+       Repeat("Qk.\n", 2000),
+       1000,
+       {{"m.bmp", "B"}},
+       false},
+      {"a filename line and a name 60 lines on, over and over",
+       Repeat(Repeat("filename.\r\n", 60) + "X: name=\"a.b\"\r\n", 40),
+       1000,
+       {{"a.b", ""}},
+       false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(out_);
+    std::filesystem::create_directory(out_);
+    fake_->messageBoxes.clear();
+    test::WriteFile(mail_, c.mail);
+    const int passes = test::RunDecodeSession(mail_, 1000000);
+    EXPECT_GE(passes, c.passes);
+    EXPECT_LE(StreamBytesRead(&app.decodeInput),
+              3 * static_cast<int64_t>(c.mail.size()));
+    EXPECT_EQ(Outputs(), c.files);
+    EXPECT_EQ(Shown(),
+              c.noDataMessage ? Messages{kNoData + mail_} : Messages{});
+  }
 }
 
 }  // namespace

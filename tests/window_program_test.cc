@@ -2,12 +2,14 @@
 // its command line, on Qt's offscreen platform, with Auto Decode and Auto
 // Close on in its settings, so that it decodes the file into the decode
 // output directory and ends by itself.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,13 +21,23 @@ namespace {
 constexpr unsigned kHangSeconds = 120;
 
 // Runs the program with args and environment variables env (NAME=VALUE),
-// in dir, its output thrown away. Returns its exit status, -1 when it did
-// not exit (killed after kHangSeconds).
+// in dir, its standard error in errors when one is named. Returns its exit
+// status, -1 when it did not exit (killed after kHangSeconds).
 int RunProgram(const std::vector<std::string>& args,
-               const std::vector<std::string>& env, const std::string& dir) {
+               const std::vector<std::string>& env, const std::string& dir,
+               const std::string& errors = "") {
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
+    if (!errors.empty()) {
+      const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (fd < 0 || dup2(fd, 2) < 0) _exit(127);
+    }
+    // Only what env names: the test's own display or platform must not leak
+    // in.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
     for (const std::string& setting : env) {
       putenv(const_cast<char*>(setting.c_str()));
     }
@@ -72,6 +84,54 @@ TEST(WindowProgramTest, DecodesTheFileOnItsCommandLineAndCloses) {
   EXPECT_EQ(RunProgram({"data.B64"}, env, work), 0);
   ASSERT_TRUE(test::FileExists(out + "/data.bin"));
   EXPECT_TRUE(test::ReadFile(out + "/data.bin") == data);
+}
+
+// 1 when something listens on the local socket of X display :number, in
+// the file system or in the abstract namespace (/proc/net/unix lists both).
+bool XDisplayListens(int number) {
+  const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+  if (test::FileExists(socket)) return true;
+  std::ifstream sockets("/proc/net/unix");
+  std::string line;
+  while (std::getline(sockets, line)) {
+    const size_t at = line.find(socket);
+    if (at != std::string::npos && at + socket.size() == line.size()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Found by starting the window where a display was named but nothing
+// answered: Qt aborted (exit 134) with its own lines. The program asks
+// first and says so in one line.
+TEST(WindowProgramTest, ADisplayThatDoesNotAnswerIsOneLineAndStatusOne) {
+  if (!PELKOR_PROGRAM_HAS_WINDOW) GTEST_SKIP() << "built without Qt";
+  if (XDisplayListens(99)) GTEST_SKIP() << "an X server listens on :99";
+  test::TempDir dir;
+  const std::string errors = dir.File("errors");
+  const std::string runtime = dir.File("runtime");  // no Wayland socket
+  std::filesystem::create_directories(runtime);
+  const struct {
+    const char* label;
+    std::vector<std::string> env;
+    std::string line;
+  } kCases[] = {
+      {"X", {"DISPLAY=:99"}, "pelkor: cannot open display :99\n"},
+      {"X through QT_QPA_PLATFORM",
+       {"DISPLAY=:99", "QT_QPA_PLATFORM=xcb"},
+       "pelkor: cannot open display :99\n"},
+      {"Wayland",
+       {"WAYLAND_DISPLAY=wayland-99", "XDG_RUNTIME_DIR=" + runtime},
+       "pelkor: cannot open Wayland display wayland-99\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::string> env = c.env;
+    env.push_back("XDG_CONFIG_HOME=" + dir.File("config"));
+    EXPECT_EQ(RunProgram({}, env, dir.path(), errors), 1);
+    EXPECT_EQ(test::ReadFile(errors), c.line);
+  }
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "decode/mime/mime_engine.h"
 #include "decode/mime/mime_reader.h"
 #include "decode/mime/uuencode_scan.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 namespace {
 
@@ -151,7 +151,9 @@ int DecodeInto(MimeReader* reader, int16_t file, const MimeLeaf* leaf,
       result = kMimeStopped;
       break;
     }
-    if (last) break;
+    // A failed write (a full disk) ends the body; the caller sees it in the
+    // output's error flag.
+    if (last || out->error != 0) break;
   }
   FreeFilters(&filters);
   return result;

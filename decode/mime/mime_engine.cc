@@ -10,10 +10,10 @@
 #include <string>
 
 #include "decode/mime/mime_module.h"
-#include "platform/program_dir.h"
+#include "util/program_dir.h"
 #include "platform/pump_messages.h"
 #include "platform/windows_api.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 // Present only in a program linked with the engine's objects.
 extern "C" const MimeModuleCalls* PelkorMimeModule() __attribute__((weak));

@@ -7,7 +7,7 @@
 //
 // The engine and the libraries it needs live in a module that these
 // procedures load the first time one of them is called, so the default mode
-// never pays for GMime. Its state is app.mime (decode/mime/mime_state.h).
+// never pays for GMime. Its state is app.mime (state/mime_state.h).
 //
 // A session: MimeOpen(path); then MimeNext() while it returns kMimeFound,
 // each time saving app.mime.attachment's body with MimeDecode(output) (or
@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "platform/stream.h"
+#include "util/stream.h"
 
 // Results of the calls below.
 inline constexpr int kMimeFound = 1;         // MimeNext: one more attachment

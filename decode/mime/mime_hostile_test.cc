@@ -16,7 +16,7 @@
 
 #include "decode/mime/mime_engine.h"
 #include "decode/mime/mime_test_support.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/stream.h"
+#include "util/stream.h"
 
 inline constexpr int kMimeModuleVersion = 1;
 // The module's file name, and its one exported symbol.

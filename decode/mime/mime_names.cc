@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "decode/mime/mime_state.h"
-#include "platform/text.h"
+#include "state/mime_state.h"
+#include "util/text.h"
 #include "resources/string_table.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "decode/mime/mime_state.h"
+#include "state/mime_state.h"
 
 namespace {
 

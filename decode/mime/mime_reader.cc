@@ -20,7 +20,8 @@
 #include "decode/mime/mime_names.h"
 #include "decode/mime/mime_source.h"
 #include "decode/mime/uuencode_scan.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
+#include "util/file_system.h"
 
 namespace {
 
@@ -65,12 +66,11 @@ void InitLevel(MimeLevel* level, int16_t file, int16_t ownsFile, int64_t start,
 void CloseFile(MimeFile* file) {
   if (!file->isOpen) return;
   StreamClose(&file->stream);
-  close(file->fd);
   file->isOpen = 0;
 }
 
-// A new temporary file, already unlinked: file reads it, reader->spool
-// writes it. Returns 1, or 0 when it cannot be made.
+// A new temporary file, its name already gone: file reads it,
+// reader->spool writes it. Returns 1, or 0 when it cannot be made.
 int MakeTemporaryFile(MimeReader* reader, MimeFile* file) {
   const char* dir = std::getenv("TMPDIR");
   if (dir == nullptr || dir[0] != '/') dir = "/tmp";
@@ -79,67 +79,67 @@ int MakeTemporaryFile(MimeReader* reader, MimeFile* file) {
       !AppendText(path, kPathCapacity, kTemporaryName)) {
     return 0;
   }
-  const int fd = mkostemp(path, O_CLOEXEC);
-  if (fd < 0) return 0;
+  const int made = Files().makeTemp(path, O_CLOEXEC);
+  if (made < 0) return 0;
+  Files().close(made);
   if (reader->spool == nullptr) reader->spool = g_new0(Stream, 1);
   const bool opened = StreamOpen(&file->stream, path, "rb") &&
                       StreamOpen(reader->spool, path, "wb");
-  unlink(path);
+  Files().unlink(path);
   if (!opened) {
     StreamClose(&file->stream);
     StreamClose(reader->spool);
-    close(fd);
     return 0;
   }
-  file->fd = fd;
+  file->fd = file->stream.fd;
   file->isOpen = 1;
   return 1;
 }
 
-// Opens the input as files[0]. A regular file is read in place; anything
-// else that can be read (a pipe, a terminal) is first copied into a
-// temporary file, since GMime reads its input at positions.
+// Opens the input as files[0]. A regular file is read in place; a pipe or
+// a terminal is first copied into a temporary file, since GMime reads its
+// input at positions. A device (other than standard input) is refused: it
+// may never end.
 int OpenInput(MimeReader* reader, const char* path) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return 0;
+  MimeFile* file = &reader->files[0];
+  Stream* in = &file->stream;
+  if (!StreamOpen(in, path, "rb")) return 0;
   struct stat info;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    close(fd);
+  if (StreamIsDevice(in) || Files().fstat(in->fd, &info) != 0) {
+    StreamClose(in);
     return 0;
   }
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  MimeFile* file = &reader->files[0];
-  if (S_ISREG(info.st_mode)) {
-    if (!StreamOpen(&file->stream, path, "rb")) {
-      close(fd);
-      return 0;
-    }
-    file->fd = fd;
+  if (!in->unseekable) {
+    file->fd = in->fd;
     file->isOpen = 1;
     reader->size = info.st_size;
     return 1;
   }
+  // The pipe's bytes, a buffer at a time, into a temporary file that then
+  // takes the pipe's place as files[0].
+  Stream* pipe = g_new0(Stream, 1);
+  *pipe = *in;
+  *in = Stream{};
   if (!MakeTemporaryFile(reader, file)) {
-    close(fd);
+    StreamClose(pipe);
+    g_free(pipe);
     return 0;
   }
   int64_t copied = 0;
-  for (;;) {
-    ssize_t got;
-    do {
-      got = read(fd, reader->scratch, kMimeScratchSize);
-    } while (got < 0 && errno == EINTR);
-    if (got <= 0) {
-      if (got < 0) copied = -1;
-      break;
-    }
-    MimePutBytes(reader->spool, reinterpret_cast<const char*>(reader->scratch),
-                 static_cast<size_t>(got));
-    copied += got;
+  // StreamFill hands out the first byte of each buffer it reads.
+  for (int first = StreamFill(pipe); first != kEndOfInput;
+       first = StreamFill(pipe)) {
+    const int32_t from = pipe->head - 1;
+    MimePutBytes(reader->spool,
+                 reinterpret_cast<const char*>(pipe->buffer + from),
+                 static_cast<size_t>(pipe->tail - from));
+    copied += pipe->tail - from;
+    pipe->head = pipe->tail;
   }
-  close(fd);
-  if (StreamClose(reader->spool) == 0 || copied < 0) {
+  const bool failed = pipe->error != 0;
+  StreamClose(pipe);
+  g_free(pipe);
+  if (StreamClose(reader->spool) == 0 || failed) {
     CloseFile(file);
     return 0;
   }
@@ -276,7 +276,7 @@ int PushDecoded(MimeReader* reader, int16_t index, const MimeLeaf* leaf) {
     return spooled;
   }
   struct stat info;
-  if (!written || fstat(file->fd, &info) != 0) {
+  if (!written || Files().fstat(file->fd, &info) != 0) {
     CloseFile(file);
     MimeNotice("cannot write a temporary file for a forwarded message");
     return 0;
@@ -376,7 +376,8 @@ GMimeParserOptions* MimeParserOptions() {
 int64_t MimeReadAt(int fd, void* buffer, int64_t n, int64_t offset) {
   ssize_t got;
   do {
-    got = pread(fd, buffer, static_cast<size_t>(n), static_cast<off_t>(offset));
+    got = Files().readAt(fd, buffer, static_cast<size_t>(n),
+                         static_cast<off_t>(offset));
   } while (got < 0 && errno == EINTR);
   return got;
 }

@@ -11,15 +11,15 @@
 
 // The program's headers come before GLib's: GLib defines TRUE and FALSE as
 // macros, where platform/windows_api.h declares them as constants.
-#include "shell/app_state.h"
+#include "state/app_state.h"
 // (GLib from here on.)
 #include <gmime/gmime.h>
 
 #include <cstdint>
 
-#include "decode/mime/mime_state.h"
-#include "platform/stream.h"
-#include "platform/text.h"
+#include "state/mime_state.h"
+#include "util/stream.h"
+#include "util/text.h"
 
 // Levels of messages inside messages the engine follows; a message deeper
 // than that is handed out as an attachment (a .eml file).
@@ -60,8 +60,9 @@ struct MimeFrame {
 
 // A file the levels read: the input, or a temporary one.
 struct MimeFile {
-  int fd;          // for positioned reads (the engine's and GMime's)
-  Stream stream;   // for the decoding loops; open while fd is
+  Stream stream;   // for the decoding loops
+  int fd;          // the stream's descriptor, for positioned reads (the
+                   // engine's and GMime's)
   int16_t isOpen;  // 1 while it is open
 };
 

@@ -22,14 +22,12 @@
 // A slice must start later in the file than the one before; when it cannot
 // (one header block, or one line, larger than the budget), or the prefix
 // cannot be written, the level ends there with a notice.
-#include <unistd.h>
-
 #include <cstring>
 
 #include "decode/mime/mime_engine.h"
 #include "decode/mime/mime_reader.h"
 #include "decode/mime/mime_source.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 namespace {
 
@@ -512,7 +510,6 @@ void CloseLevel(MimeReader* reader, MimeLevel* level) {
     MimeFile* file = &reader->files[level->file];
     if (file->isOpen) {
       StreamClose(&file->stream);
-      close(file->fd);
       file->isOpen = 0;
     }
   }

@@ -6,13 +6,12 @@
 // engine never does: it reads bodies itself.
 #include "decode/mime/mime_source.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
+#include "decode/mime/mime_reader.h"
 #include "platform/pump_messages.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 namespace {
 
@@ -42,15 +41,6 @@ void UnrefBytes(SourceBytes* bytes) {
 
 int64_t TotalLength(const SourceBytes* bytes) {
   return bytes->prefixLength + (bytes->fileEnd - bytes->fileStart);
-}
-
-// pread of up to n bytes at file offset; -1 on an error.
-ssize_t ReadAt(int fd, void* buffer, size_t n, int64_t offset) {
-  ssize_t got;
-  do {
-    got = pread(fd, buffer, n, static_cast<off_t>(offset));
-  } while (got < 0 && errno == EINTR);
-  return got;
 }
 
 }  // namespace
@@ -154,12 +144,11 @@ ssize_t Fetch(GMimeStream* stream, char* out, int64_t n) {
   }
   const int64_t fileAt = bytes->fileStart + (at - bytes->prefixLength);
   if (!source->guarded) {
-    return ReadAt(bytes->fd, out, static_cast<size_t>(n), fileAt);
+    return MimeReadAt(bytes->fd, out, n, fileAt);
   }
   if (at < source->bufferAt || at >= source->bufferAt + source->bufferLength) {
     const int64_t want = MIN(kSourceBlock, bytes->fileEnd - fileAt);
-    const ssize_t got =
-        ReadAt(bytes->fd, source->buffer, static_cast<size_t>(want), fileAt);
+    const int64_t got = MimeReadAt(bytes->fd, source->buffer, want, fileAt);
     if (got < 0) return -1;
     source->bufferAt = at;
     source->bufferLength = got;

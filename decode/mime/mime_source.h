@@ -27,7 +27,7 @@
 
 // The program's headers come before GLib's: GLib defines TRUE and FALSE as
 // macros, where platform/windows_api.h declares them as constants.
-#include "shell/app_state.h"
+#include "state/app_state.h"
 // (GLib from here on.)
 #include <gmime/gmime.h>
 

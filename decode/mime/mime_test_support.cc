@@ -14,7 +14,7 @@
 
 #include "decode/mime/mime_engine.h"
 #include "decode/mime/mime_names.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "tests/test_support.h"
 
 namespace test {

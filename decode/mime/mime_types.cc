@@ -1,10 +1,10 @@
 // Extensions from the table of MIME types and from libmagic.
 #include "decode/mime/mime_types.h"
 
-#include <cstdio>
 #include <cstring>
 
-#include "platform/text.h"
+#include "util/stream.h"
+#include "util/text.h"
 
 namespace {
 
@@ -34,13 +34,15 @@ void CopyExtension(const char* text, size_t length, char* extension,
 void ExtensionOfType(const char* table, const char* type, char* extension,
                      int capacity) {
   extension[0] = '\0';
-  FILE* file = std::fopen(table, "re");
-  if (file == nullptr) return;
+  // The stream's buffer is too large for the stack.
+  static Stream file;
+  if (!StreamOpen(&file, table, "rb")) return;
   char line[kTableLineCapacity];
   bool lineStart = true;
-  while (std::fgets(line, sizeof line, file) != nullptr) {
+  int length;
+  while ((length = StreamReadLine(&file, line, sizeof line)) > 0) {
     const bool wasLineStart = lineStart;
-    lineStart = std::strchr(line, '\n') != nullptr;
+    lineStart = line[length - 1] == '\n';
     if (!wasLineStart || line[0] == '#') continue;
     const size_t typeLength = std::strcspn(line, kBlanks);
     if (typeLength == 0 || line[typeLength] == '\0') continue;
@@ -48,13 +50,13 @@ void ExtensionOfType(const char* table, const char* type, char* extension,
     if (!EqualsIgnoreCaseAscii(line, type)) continue;
     const char* rest = line + typeLength + 1;
     rest += std::strspn(rest, kBlanks);
-    const size_t length = std::strcspn(rest, kBlanks);
-    if (length > 0) {
-      CopyExtension(rest, length, extension, capacity);
+    const size_t found = std::strcspn(rest, kBlanks);
+    if (found > 0) {
+      CopyExtension(rest, found, extension, capacity);
       break;
     }
   }
-  std::fclose(file);
+  StreamClose(&file);
 }
 
 void ExtensionOfBytes(magic_t* magic, int16_t* failed,

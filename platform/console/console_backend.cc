@@ -1,8 +1,6 @@
 // The console backend of batch mode.
 #include "platform/console/console_backend.h"
 
-#include "platform/console/console_file_dialog.h"
-
 namespace {
 
 // One line per message, whatever the caption holds: control bytes (a line
@@ -17,7 +15,7 @@ void WriteSafe(std::FILE* out, const char* text) {
 }  // namespace
 
 RECT ConsoleBackend::ClientRect(HWND) {
-  return RECT{0, 0, kConsoleClientWidth, kConsoleClientHeight};
+  return RECT{0, 0, kFixedClientWidth, kFixedClientHeight};
 }
 
 void ConsoleBackend::WaitForInput() { PostQuitMessage(0); }
@@ -43,7 +41,9 @@ int ConsoleBackend::ShowMessageBox(LPCSTR text, LPCSTR caption, UINT) {
 
 BOOL ConsoleBackend::ShowFileDialog(OPENFILENAME* dialog, bool) {
   const char* reason = "";
-  if (AnswerFileDialog(dialog, replaceExisting, &reason)) return TRUE;
+  if (AnswerFileDialog(dialog, replaceExisting, &reason, &freeNames_)) {
+    return TRUE;
+  }
   // A cancel the program would take quietly: say why, so that the run does
   // not report success for a file it never wrote.
   const char* proposal = dialog->lpstrFile != nullptr ? dialog->lpstrFile : "";

@@ -7,10 +7,7 @@
 #include <cstdio>
 
 #include "platform/backend.h"
-
-// The client size reported for the main window at its fixed size.
-inline constexpr int kConsoleClientWidth = 299;
-inline constexpr int kConsoleClientHeight = 52;
+#include "platform/console/console_file_dialog.h"
 
 class ConsoleBackend : public Backend {
  public:
@@ -45,8 +42,9 @@ class ConsoleBackend : public Backend {
   void FocusChanged(HWND) override {}
   // Writes "pelkor: CAPTION: TEXT" and counts it; the answer is IDOK.
   int ShowMessageBox(LPCSTR text, LPCSTR caption, UINT type) override;
-  // AnswerFileDialog; when it cannot answer OK, writes why as a message
-  // line ("pelkor: PATH: REASON") and cancels.
+  // AnswerFileDialog, remembering the free names given out in this run;
+  // when it cannot answer OK, writes why as a message line ("pelkor: PATH:
+  // REASON") and cancels.
   BOOL ShowFileDialog(OPENFILENAME* dialog, bool save) override;
   // There is no help window.
   BOOL ShowHelp(LPCSTR, UINT) override { return TRUE; }
@@ -55,6 +53,7 @@ class ConsoleBackend : public Backend {
   void WriteLine(const char* caption, const char* text);
 
   std::FILE* errors_;
+  FreeNameMemory freeNames_{};  // for the whole run
 };
 
 #endif  // PELKOR_PLATFORM_CONSOLE_CONSOLE_BACKEND_H_

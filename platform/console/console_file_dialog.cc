@@ -6,27 +6,26 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/file_services.h"
-#include "platform/text.h"
+#include "util/file_services.h"
+#include "util/file_system.h"
+#include "util/paths.h"
+#include "util/text.h"
 
 namespace {
+
+// The most free names tried beside an existing file (name-1 ... name-9999).
+constexpr int kMaxFreeNameNumber = 9999;
 
 // lstat, not stat: a link is a name in use even when it leads nowhere, and
 // writing through it would reach another file.
 bool NameInUse(const char* path) {
   struct stat info;
-  return lstat(path, &info) == 0;
+  return Files().lstat(path, &info) == 0;
 }
 
 bool ParentDirectoryExists(const char* path) {
-  char dir[kMaxPath];
-  const char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) return true;
-  if (slash == path) return true;  // the root
-  if (!CopyTextPart(dir, kMaxPath, path, static_cast<int>(slash - path))) {
-    return false;
-  }
-  return IsDirectory(dir) != 0;
+  char folder[kMaxPath];
+  return FolderOfPath(path, folder, kMaxPath) && IsDirectory(folder) != 0;
 }
 
 // The proposal as a full path.
@@ -47,16 +46,44 @@ int ProposedPath(const OPENFILENAME* dialog, char* path, int capacity) {
   return AppendText(path, capacity, file);
 }
 
+// FNV-1a, never 0 (the mark of an empty slot).
+uint64_t PathKey(const char* path) {
+  uint64_t hash = 14695981039346656037u;
+  for (const char* c = path; *c != '\0'; ++c) {
+    hash = (hash ^ static_cast<unsigned char>(*c)) * 1099511628211u;
+  }
+  return hash != 0 ? hash : 1;
+}
+
+// The slot that holds key, else the first empty one after its home slot
+// (a few looks at most), else the home slot itself, taken over.
+int FreeNameSlot(const FreeNameMemory* memory, uint64_t key) {
+  constexpr int kLooks = 8;
+  const int home = static_cast<int>(key % kFreeNameSlots);
+  for (int i = 0; i < kLooks; ++i) {
+    const int slot = (home + i) % kFreeNameSlots;
+    if (memory->keys[slot] == key || memory->keys[slot] == 0) return slot;
+  }
+  return home;
+}
+
 }  // namespace
 
-int FindFreeName(const char* path, char* out, int capacity) {
+int FindFreeName(const char* path, char* out, int capacity,
+                 FreeNameMemory* memory) {
   const char* slash = std::strrchr(path, '/');
   const char* name = slash != nullptr ? slash + 1 : path;
   const char* dot = std::strrchr(name, '.');
   if (dot == name) dot = nullptr;  // ".profile" is a name, not an extension
   const char* extension = dot != nullptr ? dot : name + std::strlen(name);
   const int stemLength = static_cast<int>(extension - path);
-  for (int number = 1; number <= kMaxFreeNameNumber; ++number) {
+  const uint64_t key = memory != nullptr ? PathKey(path) : 0;
+  const int slot = memory != nullptr ? FreeNameSlot(memory, key) : 0;
+  int first = 1;
+  if (memory != nullptr && memory->keys[slot] == key) {
+    first = memory->numbers[slot] + 1;
+  }
+  for (int number = first; number <= kMaxFreeNameNumber; ++number) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "-%d", number);
     if (!CopyTextPart(out, capacity, path, stemLength) ||
@@ -65,13 +92,20 @@ int FindFreeName(const char* path, char* out, int capacity) {
       out[0] = '\0';
       return 0;
     }
-    if (!NameInUse(out)) return 1;
+    if (!NameInUse(out)) {
+      if (memory != nullptr) {
+        memory->keys[slot] = key;
+        memory->numbers[slot] = static_cast<int16_t>(number);
+      }
+      return 1;
+    }
   }
   out[0] = '\0';
   return 0;
 }
 
-int AnswerFileDialog(OPENFILENAME* dialog, bool replace, const char** reason) {
+int AnswerFileDialog(OPENFILENAME* dialog, bool replace, const char** reason,
+                     FreeNameMemory* memory) {
   *reason = "No File Chosen";
   if (dialog->lpstrFile == nullptr || dialog->nMaxFile == 0 ||
       dialog->lpstrFile[0] == '\0') {
@@ -92,7 +126,7 @@ int AnswerFileDialog(OPENFILENAME* dialog, bool replace, const char** reason) {
   char freeName[kMaxPath];
   if ((dialog->Flags & OFN_OVERWRITEPROMPT) && !replace && NameInUse(path)) {
     *reason = "No Free Name";
-    if (!FindFreeName(path, freeName, kMaxPath)) return 0;
+    if (!FindFreeName(path, freeName, kMaxPath, memory)) return 0;
     answer = freeName;
   }
   *reason = "Path Too Long";

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/text.h"
+#include "util/text.h"
 
 namespace {
 
@@ -102,6 +102,52 @@ TEST_F(ConsoleFileDialogTest, FreeNamesPutTheNumberBeforeTheExtension) {
     const std::string path = dir_ + "/" + c.name;
     ASSERT_EQ(FindFreeName(path.c_str(), out, kMaxPath), 1) << c.name;
     EXPECT_EQ(std::string(out), dir_ + "/" + c.free) << c.name;
+  }
+}
+
+// Found timing batch mode: the k-th attachment of one name looked at names
+// -1 to -k, so 8 000 of them took 31 s. A run now goes on from the number it
+// gave out last for that name, still checking that the name is free.
+TEST_F(ConsoleFileDialogTest, ARunGoesOnFromTheLastFreeNumberOfEachName) {
+  FreeNameMemory memory{};
+  char out[kMaxPath];
+  auto Free = [&](const std::string& name) {
+    const std::string path = dir_ + "/" + name;
+    EXPECT_EQ(FindFreeName(path.c_str(), out, kMaxPath, &memory), 1) << name;
+    return std::string(out).substr(dir_.size() + 1);
+  };
+  Touch("a.jpg");
+  Touch("b.gif");
+  Touch("a-2.jpg");  // there before the run
+  EXPECT_EQ(Free("a.jpg"), "a-1.jpg");
+  EXPECT_EQ(Free("b.gif"), "b-1.gif");
+  Touch("a-1.jpg");
+  // Not from 1 again: after the 1 given out, and past the 2 in use.
+  EXPECT_EQ(Free("a.jpg"), "a-3.jpg");
+  EXPECT_EQ(Free("b.gif"), "b-2.gif") << "each name on its own";
+  // A name given out counts as written, even if it is gone since.
+  fs::remove(dir_ + "/a-1.jpg");
+  EXPECT_EQ(Free("a.jpg"), "a-4.jpg");
+  // Without the memory, the first free name as before.
+  ASSERT_EQ(FindFreeName((dir_ + "/a.jpg").c_str(), out, kMaxPath), 1);
+  EXPECT_EQ(std::string(out), dir_ + "/a-1.jpg");
+}
+
+// More names than slots: each still gets a free name, the ones that lost
+// their slot by looking again from 1.
+TEST_F(ConsoleFileDialogTest, MoreNamesThanTheMemoryHoldsStillGetFreeNames) {
+  FreeNameMemory memory{};
+  char out[kMaxPath];
+  constexpr int kNames = kFreeNameSlots + 100;
+  for (int round = 1; round <= 2; ++round) {
+    for (int i = 0; i < kNames; ++i) {
+      const std::string name = "n" + std::to_string(i);
+      if (round == 1) Touch(name);
+      const std::string path = dir_ + "/" + name;
+      ASSERT_EQ(FindFreeName(path.c_str(), out, kMaxPath, &memory), 1);
+      EXPECT_EQ(std::string(out), path + "-" + std::to_string(round));
+      Touch(name + "-" + std::to_string(round));
+    }
   }
 }
 

@@ -2,9 +2,14 @@
 // the event pumping behind PeekMessage and GetMessage.
 #include "platform/qt/qt_backend.h"
 
+#include <wayland-client.h>
+#include <xcb/xcb.h>
+
 #include <QApplication>
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -32,6 +37,56 @@ bool EnvironmentSet(const char* name) {
 bool PumpDesktopReachable() {
   return EnvironmentSet("QT_QPA_PLATFORM") || EnvironmentSet("DISPLAY") ||
          EnvironmentSet("WAYLAND_DISPLAY");
+}
+
+bool XServerAnswers() {
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  const bool answers = xcb_connection_has_error(connection) == 0;
+  xcb_disconnect(connection);
+  return answers;
+}
+
+bool WaylandServerAnswers() {
+  wl_display* display = wl_display_connect(nullptr);
+  if (display == nullptr) return false;
+  wl_display_disconnect(display);
+  return true;
+}
+
+// Qt aborts (exit 134) when the display it is given does not answer, so
+// the program asks first. QT_QPA_PLATFORM, when set, names the platforms
+// Qt tries (xcb;wayland, or offscreen, vnc, ... which need no server);
+// else it takes X from DISPLAY or Wayland from WAYLAND_DISPLAY.
+bool DisplayAnswers() {
+  const char* platforms = std::getenv("QT_QPA_PLATFORM");
+  if (platforms == nullptr || platforms[0] == '\0') {
+    return (EnvironmentSet("DISPLAY") && XServerAnswers()) ||
+           (EnvironmentSet("WAYLAND_DISPLAY") && WaylandServerAnswers());
+  }
+  for (const QByteArray& entry : QByteArray(platforms).split(';')) {
+    const QByteArray name = entry.split(':').first().trimmed();
+    if (name == "xcb") {
+      if (XServerAnswers()) return true;
+    } else if (name.startsWith("wayland")) {
+      if (WaylandServerAnswers()) return true;
+    } else if (!name.isEmpty()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// "cannot open display NAME", for the X display named if there is one,
+// else for the Wayland display.
+void ReportNoDisplay() {
+  if (EnvironmentSet("DISPLAY") || !EnvironmentSet("WAYLAND_DISPLAY")) {
+    const char* name = std::getenv("DISPLAY");
+    std::fprintf(stderr, "pelkor: cannot open display %s\n",
+                 name != nullptr ? name : "");
+  } else {
+    std::fprintf(stderr, "pelkor: cannot open Wayland display %s\n",
+                 std::getenv("WAYLAND_DISPLAY"));
+  }
 }
 
 }  // namespace
@@ -87,6 +142,12 @@ Backend* CreateDesktopBackend(int& argc, char** argv) {
   // system takes everything back at exit.
   static QtBackend* backend = nullptr;
   if (backend == nullptr && PumpDesktopReachable()) {
+    if (!DisplayAnswers()) {
+      // A display was named, so the user meant to open a window there: no
+      // use suggesting batch mode. Nothing of Qt has started yet.
+      ReportNoDisplay();
+      std::exit(1);
+    }
     backend = new QtBackend(argc, argv);
   }
   return backend;

@@ -1,8 +1,0 @@
-// The one instance of AppState.
-#include "shell/app_state.h"
-
-#include <cstring>
-
-AppState app;
-
-void ResetAppState() { std::memset(&app, 0, sizeof app); }
