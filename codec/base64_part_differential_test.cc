@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "codec/base64_part.h"
-#include "util/stream.h"
 #include "state/app_state.h"
 #include "tests/test_support.h"
+#include "util/stream.h"
 
 namespace {
 

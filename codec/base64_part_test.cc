@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "util/stream.h"
 #include "state/app_state.h"
 #include "tests/test_support.h"
+#include "util/stream.h"
 
 namespace {
 

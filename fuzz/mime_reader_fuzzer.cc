@@ -17,8 +17,8 @@
 
 #include "decode/mime/mime_engine.h"
 #include "fuzz/fuzz_support.h"
-#include "util/stream.h"
 #include "state/app_state.h"
+#include "util/stream.h"
 
 namespace {
 

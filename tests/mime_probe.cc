@@ -20,8 +20,8 @@
 #include "decode/mime/mime_engine.h"
 #include "platform/backend.h"
 #include "platform/console/console_backend.h"
-#include "util/stream.h"
 #include "state/app_state.h"
+#include "util/stream.h"
 
 namespace {
 

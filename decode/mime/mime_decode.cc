@@ -194,8 +194,9 @@ int64_t MimeReaderDecode(Stream* output) {
     if (!StreamOpen(out, "/dev/null", "wb")) return kMimeCannotRead;
   }
   const int64_t before = StreamTell(out);
-  const int result =
+  int result =
       DecodeInto(reader, attachment.file, &leaf, attachment.unixLineEnds, out);
+  if (result == 1 && reader->readFailed) result = kMimeCannotRead;
   const int64_t written = StreamTell(out) - before;
   if (output == nullptr) StreamClose(out);
   return result == 1 ? written : result;

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "decode/mime/mime_module.h"
-#include "util/program_dir.h"
 #include "platform/pump_messages.h"
 #include "platform/windows_api.h"
 #include "state/app_state.h"
+#include "util/program_dir.h"
 
 // Present only in a program linked with the engine's objects.
 extern "C" const MimeModuleCalls* PelkorMimeModule() __attribute__((weak));

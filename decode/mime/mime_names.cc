@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "resources/string_table.h"
 #include "state/mime_state.h"
 #include "util/text.h"
-#include "resources/string_table.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "decode/mime/mime_names.h"
 #include "decode/mime/mime_reader.h"
 #include "decode/mime/mime_types.h"
-#include "util/text.h"
 #include "state/app_state.h"
+#include "util/text.h"
 
 namespace {
 

@@ -379,6 +379,7 @@ int64_t MimeReadAt(int fd, void* buffer, int64_t n, int64_t offset) {
     got = Files().readAt(fd, buffer, static_cast<size_t>(n),
                          static_cast<off_t>(offset));
   } while (got < 0 && errno == EINTR);
+  if (got < 0 && app.mime.reader != nullptr) app.mime.reader->readFailed = 1;
   return got;
 }
 
@@ -410,11 +411,12 @@ int MimeReaderOpen(const char* path) {
   CopyTextPart(reader->base, kPathCapacity, name,
                dot != nullptr ? static_cast<int>(dot - name)
                               : static_cast<int>(std::strlen(name)));
-  reader->isMbox = static_cast<int16_t>(StartsAsMbox(reader->files[0].fd));
-  reader->nextFrom = reader->isMbox ? 0 : -1;
   reader->budget =
       app.mime.sliceBudget > 0 ? app.mime.sliceBudget : kMimeSliceBudget;
+  // Open from here on: a failed read is the reader's to report.
   app.mime.reader = reader;
+  reader->isMbox = static_cast<int16_t>(StartsAsMbox(reader->files[0].fd));
+  reader->nextFrom = reader->isMbox ? 0 : -1;
   return kMimeOpened;
 }
 
@@ -424,6 +426,7 @@ int MimeReaderNext() {
   app.mime.notice[0] = '\0';
   for (;;) {
     if (app.stopRequested != 0) return kMimeStopped;
+    if (reader->readFailed) return kMimeCannotRead;
     if (reader->levelCount == 0) {
       const int opened = OpenNextMessage(reader);
       if (opened != 1) return opened;

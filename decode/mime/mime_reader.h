@@ -117,6 +117,8 @@ struct MimeReader {
   GMimeParserOptions* options;
   unsigned char* scratch;  // kMimeScratchSize bytes
   int64_t budget;          // of one parse
+  int16_t readFailed;      // a positioned read of a file failed: the
+                           // reader goes no further
   Stream* spool;           // writes a decoded message to a temporary file
   Stream* nowhere;         // /dev/null, for MimeDecode without an output
 };
@@ -137,7 +139,7 @@ int64_t MimeReaderCount(const char* path);
 GMimeParserOptions* MimeParserOptions();
 
 // Positioned read of up to n bytes at offset; the bytes read, 0 at the end,
-// -1 on an error.
+// -1 on an error (which also sets the open reader's readFailed).
 int64_t MimeReadAt(int fd, void* buffer, int64_t n, int64_t offset);
 
 // Parses the level's next slice. Returns 1, kMimeCannotRead or kMimeStopped
