@@ -250,7 +250,7 @@ int PushWindow(MimeReader* reader, int16_t index, const MimeLeaf* leaf) {
   if (reader->levelCount >= kMimeMaxLevels || leaf->start < 0) return 0;
   MimeLevel* parent = &reader->levels[index];
   const int16_t file = parent->file;
-  ResumeAfter(reader, parent, leaf);
+  ResumeAfter(parent, leaf);
   InitLevel(&reader->levels[reader->levelCount++], file, 0, leaf->start,
             leaf->end);
   return 1;
@@ -281,7 +281,7 @@ int PushDecoded(MimeReader* reader, int16_t index, const MimeLeaf* leaf) {
     MimeNotice("cannot write a temporary file for a forwarded message");
     return 0;
   }
-  ResumeAfter(reader, parent, leaf);
+  ResumeAfter(parent, leaf);
   InitLevel(&reader->levels[reader->levelCount++], next, 1, 0, info.st_size);
   return 1;
 }

@@ -143,8 +143,8 @@ GMimeParserOptions* MimeParserOptions();
 int64_t MimeReadAt(int fd, void* buffer, int64_t n, int64_t offset);
 
 // Parses the level's next slice. Returns 1, kMimeCannotRead or kMimeStopped
-// (decode/mime/mime_engine.h). Afterwards level->parser is set, and
-// level->tree is GMime's message of the slice or null. (mime_slice.cc)
+// (decode/mime/mime_engine.h). Afterwards level->tree is GMime's message
+// of the slice or null. (mime_slice.cc)
 int ParseSlice(MimeReader* reader, MimeLevel* level);
 // The containers of a GMime tree: multiparts and message parts. ChildOf
 // gives a multipart's index-th part, or a message part's message body for
@@ -158,7 +158,7 @@ int LastLeafVerdict(const MimeLevel* level, const MimeLeaf* leaf);
 void PlanNextSlice(MimeReader* reader, MimeLevel* level);
 // The level goes on after leaf (its walk stack above leaf is the chain) in a
 // new slice; used before a level above it is read.
-void ResumeAfter(MimeReader* reader, MimeLevel* level, const MimeLeaf* leaf);
+void ResumeAfter(MimeLevel* level, const MimeLeaf* leaf);
 // Frees the slice's tree, parser and walk.
 void DropSlice(MimeLevel* level);
 // Frees everything of the level, and its file when it owns one.

@@ -18,10 +18,14 @@
 //   ("after");
 // - a leaf or container whose header block the trip may have cut: its header
 //   block again ("restart");
-// - a multipart cut in its preamble: the rest of the preamble ("prologue").
-// A slice must start later in the file than the one before; when it cannot
-// (one header block, or one line, larger than the budget), or the prefix
-// cannot be written, the level ends there with a notice.
+// - a multipart cut in its preamble, a part without a body, or a multipart
+//   whose end has come: what follows, inside the innermost container that
+//   is not over ("prologue").
+// The trip falls at the start of a line (see mime_source.h), so GMime never
+// sees a header line broken off. A slice must start later in the file than
+// the one before; when it cannot (one header block, or one line, larger
+// than the budget), or the prefix cannot be written, the level ends there
+// with a notice.
 #include <cstring>
 
 #include "decode/mime/mime_engine.h"
@@ -38,20 +42,25 @@ constexpr char kStandIn[] = "Content-Type: application/octet-stream\n\n";
 // Header lines being written, at most kMimePrefixCapacity bytes.
 struct Prefix {
   char* data;
-  int64_t length;
+  int64_t length, capacity;
   bool failed;
 };
 
 void Add(Prefix* prefix, const char* text, size_t n) {
   if (prefix->failed) return;
-  if (prefix->length + static_cast<int64_t>(n) > kMimePrefixCapacity) {
+  const int64_t needed = prefix->length + static_cast<int64_t>(n);
+  if (needed > kMimePrefixCapacity) {
     prefix->failed = true;
     return;
   }
-  prefix->data = static_cast<char*>(
-      g_realloc(prefix->data, static_cast<gsize>(prefix->length) + n + 1));
+  if (needed > prefix->capacity) {
+    prefix->capacity =
+        needed > 2 * prefix->capacity ? needed : 2 * prefix->capacity;
+    prefix->data = static_cast<char*>(
+        g_realloc(prefix->data, static_cast<gsize>(prefix->capacity)));
+  }
   std::memcpy(prefix->data + prefix->length, text, n);
-  prefix->length += static_cast<int64_t>(n);
+  prefix->length = needed;
 }
 
 void AddText(Prefix* prefix, const char* text) {
@@ -131,7 +140,7 @@ void Push(Chain* chain, GMimeObject* object) {
 // a continued leaf after it. Returns false when it cannot be written.
 bool SetPrefix(MimeLevel* level, const Chain* chain, bool openLast,
                bool standIn) {
-  Prefix prefix{nullptr, 0, false};
+  Prefix prefix{nullptr, 0, 0, false};
   for (int32_t i = 0; i < chain->length; ++i) {
     AddContainer(&prefix, chain->objects[i], openLast || i + 1 < chain->length);
   }
@@ -468,8 +477,7 @@ void PlanNextSlice(MimeReader* reader, MimeLevel* level) {
   level->resumeAt = next;
 }
 
-void ResumeAfter(MimeReader* reader, MimeLevel* level, const MimeLeaf* leaf) {
-  (void)reader;
+void ResumeAfter(MimeLevel* level, const MimeLeaf* leaf) {
   // The walk's frames are the containers above leaf; a message part among
   // the innermost ones ends with its body.
   Chain chain{nullptr, 0, 0};
