@@ -156,7 +156,7 @@ TEST_F(WinMainTest, CommandLineThatFitsNoPathIsRefusedNeverCut) {
 }
 
 TEST_F(WinMainTest, QuitTakenByThePumpDuringASessionStillEndsTheProgram) {
-  const std::string big = WriteFile("in/big.bin", SomeBytes(100000));
+  const std::string big = WriteFile("in/big.bin", SomeBytes(400000));
   fake_->onPoll = [](int poll) {
     if (poll == 2) PostQuitMessage(0);
   };
@@ -187,7 +187,7 @@ TEST_F(WinMainTest, ExitOrCloseDuringASessionStopsItAndLeavesNoPartialFile) {
     WriteIni("[Options]\nautodecode=1\n");
     std::filesystem::remove(Path("big.B64"));
     std::filesystem::remove(Path("big.dat"));
-    const std::string bytes = SomeBytes(200000);
+    const std::string bytes = SomeBytes(400000);
     const std::string input =
         WriteFile(c.input, c.encoded ? EncodedText("big.dat", bytes) : bytes);
     fake_->onPoll = [&c](int poll) {
@@ -218,9 +218,10 @@ TEST_F(WinMainTest, CloseDuringASecondAttachmentKeepsTheFirst) {
       WriteFile("in/two.txt",
                 "--b\r\n" + EncodedText("first.bin", "complete") + "--b\r\n" +
                     EncodedText("second.b", SomeBytes(200000)) + "--b--\r\n");
-  // The first body is short: it passes few pumps before the second starts.
+  // The first body is short: it passes no pump point before the second
+  // starts, which passes at least 4 pumps.
   fake_->onPoll = [](int poll) {
-    if (poll == 20) PostMessage(app.mainWindow, WM_CLOSE, 0, 0);
+    if (poll == 2) PostMessage(app.mainWindow, WM_CLOSE, 0, 0);
   };
   EXPECT_EQ(Run(mail), 0);
   EXPECT_EQ(app.stopRequested, 1) << "the close must come during the second";
@@ -229,7 +230,7 @@ TEST_F(WinMainTest, CloseDuringASecondAttachmentKeepsTheFirst) {
 }
 
 TEST_F(WinMainTest, StopEndsADropOfSeveralFiles) {
-  const std::string big = WriteFile("in/big.bin", SomeBytes(200000));
+  const std::string big = WriteFile("in/big.bin", SomeBytes(400000));
   const std::string next = WriteFile("in/next.bin", "next");
   fake_->QueueInput([&] { PostDrop(app.mainWindow, {big, next}); });
   fake_->onPoll = [](int poll) {
