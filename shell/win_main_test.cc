@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "platform/stream.h"
 #include "platform/window_record.h"
 #include "resources/menu_resource.h"
 #include "shell/app_state.h"
@@ -210,6 +212,33 @@ TEST_F(WinMainTest, ExitOrCloseDuringASessionStopsItAndLeavesNoPartialFile) {
                  app.encodeInput.isOpen || app.encodeOutput.isOpen)
         << c.input;
   }
+}
+
+// The fast decode pumps at least every 60 000 characters (and every 5 ms),
+// not every 100: Exit taken by one of those pumps still stops the decode
+// at that very pump, with no further pump and nothing more read.
+TEST_F(WinMainTest, ExitDuringALongDecodeStopsItAtThePumpThatTakesIt) {
+  WriteIni("[Options]\nautodecode=1\n");
+  const std::string input =
+      WriteFile("in/long.b64", EncodedText("long.dat", SomeBytes(6000000)));
+  std::vector<int64_t> readAtPump;
+  fake_->onPoll = [&readAtPump](int) {
+    readAtPump.push_back(StreamBytesRead(&app.decodeInput));
+    if (readAtPump.size() == 10) {
+      PostMessage(app.mainWindow, WM_COMMAND, IDM_EXIT, 0);
+    }
+  };
+  EXPECT_EQ(Run(input), 0);
+  EXPECT_EQ(app.stopRequested, 1);
+  ASSERT_EQ(readAtPump.size(), 10u) << "a pump after the one that took Exit";
+  EXPECT_EQ(StreamBytesRead(&app.decodeInput), readAtPump.back())
+      << "the decode read on after the pump that took Exit";
+  for (size_t i = 1; i < readAtPump.size(); ++i) {
+    // 60 000 characters and their line breaks, at most.
+    EXPECT_LE(readAtPump[i] - readAtPump[i - 1], 60000 / 72 * 74 + 74);
+  }
+  EXPECT_FALSE(Exists(Path("long.dat")));
+  EXPECT_FALSE(app.decodeInput.isOpen || app.decodeOutput.isOpen);
 }
 
 TEST_F(WinMainTest, CloseDuringASecondAttachmentKeepsTheFirst) {
