@@ -20,9 +20,9 @@
 #include "codec/encode_body.h"
 #include "codec/pump_rhythm.h"
 #include "codec/vector_loops.h"
-#include "platform/stream.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "tests/test_support.h"
+#include "util/stream.h"
 
 namespace {
 

@@ -14,17 +14,40 @@
 #include "codec/encode_body.h"
 #include "codec/progress.h"
 #include "codec/vector_loops.h"
-#include "platform/stream.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
+#include "util/stream.h"
 
 namespace {
 
-constexpr int kEndOfInput = -1;
+// Entries of a decode table: one per value of the low seven bits of a byte.
+constexpr int kDecodeTableSize = 128;
+// Decode table entry of a byte that is neither Base64 nor '=': it ends a body.
+constexpr int16_t kNotBase64 = -2;
+// Decode table entry of the pad character '=': consumed, no bits.
+constexpr int16_t kPadValue = -1;
+
+// Fills table: every entry kNotBase64, then each alphabet character its value
+// 0..63, then '=' kPadValue. Only the low seven bits of a byte index it, so a
+// byte with bit 7 set decodes as the same byte without it.
+void BuildDecodeTable(int16_t table[kDecodeTableSize]);
+
+// Returns the next byte 0..255 of app.decodeInput whose low seven bits lie in
+// 0x20..0x7E, reading and dropping every other byte (control bytes, DEL,
+// 0x80..0x9F, 0xFF). At the end of the input (or a read error) sets
+// app.sessionDone to 1 and returns -1.
+int16_t ReadBase64Char();
+
+// Appends the low count bits of value to the accumulator (app.bitBuffer,
+// app.bitCount) and writes each completed byte to app.decodeOutput, most
+// significant bits first. The first call of a body (app.bitsPrimed = 0)
+// empties the accumulator and sets app.bitsPrimed to 1. Leaves fewer than 8
+// bits in app.bitCount. REQUIRES: 0 <= count <= 8; value < 2^count.
+void PutBits(uint16_t value, int16_t count);
+
 constexpr int kLowSevenBits = 0x7F;
 // The printable range of the low seven bits; the rest is skipped.
 constexpr int kFirstPrintable = 0x20;
 constexpr int kLastPrintable = 0x7E;
-constexpr int16_t kBitsPerChar = 6;
 constexpr int kCharsPerQuad = 4;
 constexpr int32_t kBytesPerQuad = 3;
 constexpr int kByteValues = 256;
@@ -325,6 +348,14 @@ void RunDecodeBody(bool fast) {
 
 }  // namespace
 
+void DecodeBody() { RunDecodeBody(true); }
+
+void DecodeBodyExact() { RunDecodeBody(false); }
+
+namespace {
+
+// The table and the per-character steps declared at the top.
+
 void BuildDecodeTable(int16_t table[kDecodeTableSize]) {
   for (int i = 0; i < kDecodeTableSize; ++i) table[i] = kNotBase64;
   for (int16_t value = 0; value < kAlphabetSize; ++value) {
@@ -332,10 +363,6 @@ void BuildDecodeTable(int16_t table[kDecodeTableSize]) {
   }
   table[static_cast<unsigned char>(kPadChar)] = kPadValue;
 }
-
-void DecodeBody() { RunDecodeBody(true); }
-
-void DecodeBodyExact() { RunDecodeBody(false); }
 
 int16_t ReadBase64Char() {
   for (;;) {
@@ -365,3 +392,5 @@ void PutBits(uint16_t value, int16_t count) {
     app.bitCount = static_cast<int16_t>(app.bitCount - 8);
   }
 }
+
+}  // namespace

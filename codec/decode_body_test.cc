@@ -9,9 +9,9 @@
 #include <string>
 
 #include "codec/progress.h"
-#include "platform/stream.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "tests/test_support.h"
+#include "util/stream.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "codec/decode_body.h"
+#include "codec/alphabet.h"
 #include "codec/vector_loops.h"
 #include "codec/x86_loops.h"
 
@@ -26,19 +26,19 @@ constexpr __mmask64 kChunkBytesMask = (__mmask64{1} << kChunkBytes) - 1;
 // The table entry of a byte that is no plain character.
 constexpr unsigned char kNoValue = 0x80;
 
-// The 6-bit value of each byte 0..127, or kNoValue, from the decode table.
+// The 6-bit value of each byte 0..127, or kNoValue: its place in the
+// alphabet.
 struct ValueTable {
-  alignas(64) unsigned char values[kDecodeTableSize];
+  alignas(64) unsigned char values[128];
 };
 
 const ValueTable& Table() {
   static const ValueTable table = [] {
-    int16_t decode[kDecodeTableSize];
-    BuildDecodeTable(decode);
     ValueTable built;
-    for (int i = 0; i < kDecodeTableSize; ++i) {
-      built.values[i] =
-          decode[i] >= 0 ? static_cast<unsigned char>(decode[i]) : kNoValue;
+    for (unsigned char& value : built.values) value = kNoValue;
+    for (int value = 0; value < kAlphabetSize; ++value) {
+      built.values[static_cast<unsigned char>(kBase64Alphabet[value])] =
+          static_cast<unsigned char>(value);
     }
     return built;
   }();

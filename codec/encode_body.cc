@@ -10,17 +10,22 @@
 #include "codec/alphabet.h"
 #include "codec/progress.h"
 #include "codec/vector_loops.h"
-#include "platform/stream.h"
-#include "shell/app_state.h"
-
-const uint16_t bitMasks[9] = {0, 1, 3, 7, 15, 31, 63, 127, 255};
+#include "state/app_state.h"
+#include "util/stream.h"
 
 namespace {
 
-// StreamGetByte's end of input (also given for a read error).
-constexpr int kEndOfInput = -1;
-// Bits that one group of the encoded text carries.
-constexpr int16_t kBitsPerChar = 6;
+// bitMasks[k] has the low k bits set, k = 0..8.
+const uint16_t bitMasks[9] = {0, 1, 3, 7, 15, 31, 63, 127, 255};
+
+// Writes character c to app.encodeOutput and ends the line after its 72nd
+// character (app.lineCharCount counts the characters of the current line).
+void PutEncodedChar(char c);
+
+// Writes '=' until app.lineCharCount is a multiple of 4. Padding does not
+// break the line: a padded last line holds at most 72 characters.
+void PadEncodedOutput();
+
 // Characters per group of 3 input bytes; padding completes the last group.
 constexpr int16_t kCharsPerGroup = 4;
 constexpr uint32_t kBytesPerGroup = 3;
@@ -221,6 +226,10 @@ uint16_t GetBits(int16_t n, int16_t* got) {
   return GetBitsPaced(n, got, false);
 }
 
+namespace {
+
+// The per-character steps declared at the top.
+
 void PutEncodedChar(char c) {
   StreamPutByte(&app.encodeOutput, c);
   app.lineCharCount = static_cast<int16_t>(app.lineCharCount + 1);
@@ -236,3 +245,5 @@ void PadEncodedOutput() {
     app.lineCharCount = static_cast<int16_t>(app.lineCharCount + 1);
   }
 }
+
+}  // namespace

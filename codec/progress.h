@@ -10,7 +10,7 @@
 #include "codec/pump_rhythm.h"
 #include "platform/pump_messages.h"
 #include "platform/windows_api.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 // A session sets progressStep to its input size divided by this, so the bar
 // takes about this many steps over the input.

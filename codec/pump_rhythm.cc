@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 PumpRhythm fastPumpRhythm = kFastPumpRhythm;
 

@@ -13,9 +13,9 @@
 
 #include "codec/decode_body.h"
 #include "codec/encode_body.h"
-#include "platform/stream.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "tests/test_support.h"
+#include "util/stream.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "decode/decode_session.h"
 #include "decode/scan_index.h"
 #include "decode/scan_line.h"
-#include "platform/stream.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
+#include "util/stream.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "decode/scan_index.h"
 #include "decode/scan_line.h"
-#include "platform/stream.h"
-#include "platform/text.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
+#include "util/stream.h"
+#include "util/text.h"
 
 namespace {
 
@@ -101,6 +101,30 @@ const char* LookAheadExtension(int kind) {
   }
 }
 
+// Reads the line after a RIFF signature: returns KindMisc (an AVI video) when
+// "AAACAAAAAF" occurs anywhere in it, KindWav (a wave sound) otherwise, and
+// KindNone at the end of the input.
+int SniffRiffType() {
+  const ScanPiece piece = NextScanPiece();
+  if (piece.end == piece.start) return KindNone;
+  return PieceHolds(piece, kMarkAviMark, static_cast<int>(kAviMark.size()))
+             ? KindMisc
+             : KindWav;
+}
+
+// Reads up to 8 lines after a compound-document signature: returns KindWord
+// when "/c" or "/9S" occurs anywhere in one of them, KindExcel when none does
+// (also when the input ends after the first), and KindNone when the input is
+// at its end at the first line. Never seeks.
+int SniffOfficeType() {
+  for (int read = 0; read < kOfficeLookAheadLines; ++read) {
+    const ScanPiece piece = NextScanPiece();
+    if (piece.end == piece.start) return read == 0 ? KindNone : KindExcel;
+    if (HasWordMark(piece)) return KindWord;
+  }
+  return KindExcel;
+}
+
 }  // namespace
 
 char* SniffContentType(char* outputName, int capacity) {
@@ -135,21 +159,4 @@ char* SniffContentType(char* outputName, int capacity) {
     return nullptr;
   AppendText(outputName, capacity, extension);
   return outputName;
-}
-
-int SniffRiffType() {
-  const ScanPiece piece = NextScanPiece();
-  if (piece.end == piece.start) return KindNone;
-  return PieceHolds(piece, kMarkAviMark, static_cast<int>(kAviMark.size()))
-             ? KindMisc
-             : KindWav;
-}
-
-int SniffOfficeType() {
-  for (int read = 0; read < kOfficeLookAheadLines; ++read) {
-    const ScanPiece piece = NextScanPiece();
-    if (piece.end == piece.start) return read == 0 ? KindNone : KindExcel;
-    if (HasWordMark(piece)) return KindWord;
-  }
-  return KindExcel;
 }

@@ -7,7 +7,7 @@
 // Reads one line piece of app.decodeInput and compares its very beginning
 // with the Base64 signatures of known formats (case-sensitive, each over its
 // own length, in a fixed order). A RIFF or compound-document signature reads
-// further lines to tell the format (SniffRiffType, SniffOfficeType).
+// further lines to tell the format.
 // - Recognised: sets app.contentKind to the type, appends its extension in
 //   lower case (".jpg", ...) to outputName and returns outputName.
 // - Recognised, but the extension does not fit in capacity: sets
@@ -22,16 +22,5 @@
 // the line compared.
 // REQUIRES: outputName is NUL-ended within capacity.
 char* SniffContentType(char* outputName, int capacity);
-
-// Reads the line after a RIFF signature: returns KindMisc (an AVI video) when
-// "AAACAAAAAF" occurs anywhere in it, KindWav (a wave sound) otherwise, and
-// KindNone at the end of the input.
-int SniffRiffType();
-
-// Reads up to 8 lines after a compound-document signature: returns KindWord
-// when "/c" or "/9S" occurs anywhere in one of them, KindExcel when none does
-// (also when the input ends after the first), and KindNone when the input is
-// at its end at the first line. Never seeks.
-int SniffOfficeType();
 
 #endif  // PELKOR_DECODE_CONTENT_SNIFF_H_

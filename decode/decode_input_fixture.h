@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/stream.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
+#include "util/stream.h"
 
 class DecodeInputTest : public testing::Test {
  protected:

@@ -1,6 +1,7 @@
-// The decode session: DecodeNext opens and measures the input, and each
-// DecodeAttachment pass names the next attachment (from a header line, or
-// from the type its data shows), asks where to save it, and decodes its body.
+// The decode session: DecodeNext opens and measures the input, and each pass
+// (DecodeAttachment) proposes the output, finds the attachment's name in a
+// header line or its type in its data, asks where to save it and opens it,
+// runs the body, and finishes.
 #include "decode/decode_session.h"
 
 #include "codec/decode_body.h"
@@ -9,18 +10,22 @@
 #include "decode/content_sniff.h"
 #include "decode/name_scan.h"
 #include "decode/scan_line.h"
-#include "platform/file_services.h"
 #include "platform/filter_list.h"
-#include "platform/stream.h"
-#include "platform/text.h"
 #include "platform/windows_api.h"
 #include "resources/string_table.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
+#include "util/file_services.h"
+#include "util/paths.h"
+#include "util/stream.h"
+#include "util/text.h"
 
 namespace {
 
-constexpr int kMessageCapacity = 128;
-constexpr int kFilterCapacity = 256;
+// Pieces the name scan reads in all: a piece that ends where a name would
+// begin does not count as a line, but there are never more than this many.
+constexpr int kNameScanPieces = 2 * kNameScanLines;
+// Lines a pass tries for a known signature when no name was found.
+constexpr int kSniffLines = 48;
 constexpr DWORD kSaveFlags =
     OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;  // 0x0806
 
@@ -41,7 +46,7 @@ void EndSession() {
 }
 
 void RestoreTitle() {
-  CopyText(app.windowTitle, kWindowTitleCapacity, "Pelkor");
+  CopyText(app.windowTitle, kWindowTitleCapacity, kMainWindowTitle);
   SetWindowText(app.mainWindow, app.windowTitle);
 }
 
@@ -119,6 +124,188 @@ void DiscardOutput(const char* outputPath) {
   RemoveIfRegularFile(outputPath);
 }
 
+// One pass: the input's name parts, for the title and for a name from the
+// data, and the path its attachment is proposed at.
+struct Pass {
+  char base[kPathCapacity];  // the input's base name
+  char ext[kPathCapacity];   // the input's extension, the dot included
+  char outputPath[kPathCapacity];
+  bool outputDirFromSetting;  // outputPath starts with decodeOutputDir
+  int fits;                   // 0: the proposed path did not fit whole
+};
+
+// Proposes the output's folder: decodeOutputDir with a '/' at its end, or,
+// when that setting is empty, the input's own directory.
+void ProposeOutputFolder(Pass* pass) {
+  char dir[kPathCapacity];
+  SplitPath(app.fileName, dir, kPathCapacity, pass->base, kPathCapacity,
+            pass->ext, kPathCapacity);
+  pass->outputDirFromSetting = false;
+  pass->fits = 1;
+  pass->outputPath[0] = '\0';
+  if (app.decodeOutputDirEmpty) {
+    CopyText(pass->outputPath, kPathCapacity, dir);
+    return;
+  }
+  CopyText(pass->outputPath, kPathCapacity, app.decodeOutputDir);
+  const int length = TextLength(pass->outputPath, kPathCapacity);
+  if (length == 0 || pass->outputPath[length - 1] != '/') {
+    AppendChar(pass->outputPath, kPathCapacity, '/');
+  }
+  pass->outputDirFromSetting = true;
+}
+
+// Finds the name in a header line within the 72 lines after the probe line
+// (and the pieces a pass may read), then puts the input back at passStart.
+// Returns true with the name in the proposed path and *nameLineEnd after
+// its line; false when there is none.
+bool FindName(Pass* pass, int64_t passStart, int64_t* nameLineEnd) {
+  bool found = false;
+  for (int pieces = 1;; ++pieces) {
+    ScanNameLine();
+    if (app.scanLineCount >= kNameScanLines) break;
+    if (app.nameFound == 1) {
+      *nameLineEnd = StreamTell(&app.decodeInput);
+      found = true;
+      break;
+    }
+    if (pieces == kNameScanPieces) break;
+  }
+  StreamSeek(&app.decodeInput, passStart);
+  if (!found) return false;
+  if (pass->outputDirFromSetting) {
+    pass->fits = AppendText(pass->outputPath, kPathCapacity, app.scanName);
+  } else {
+    // Without an output directory the name alone: the current directory.
+    CopyText(pass->outputPath, kPathCapacity, app.scanName);
+  }
+  return true;
+}
+
+// Without a name: finds a known signature within 48 lines and names the
+// attachment after the input with the type's extension. Returns true with
+// *signatureLine where the signature's line starts; false when there is none.
+bool FindType(Pass* pass, int64_t* signatureLine) {
+  pass->fits = AppendText(pass->outputPath, kPathCapacity, pass->base);
+  app.scanLineCount = 0;
+  while (app.contentKind == KindNone) {
+    *signatureLine = StreamTell(&app.decodeInput);
+    // A known type whose extension did not fit leaves the name unchanged.
+    if (SniffContentType(pass->outputPath, kPathCapacity) == nullptr &&
+        app.contentKind != KindNone) {
+      pass->fits = 0;
+    }
+    if (app.scanLineCount >= kSniffLines) break;
+  }
+  return app.contentKind != KindNone;
+}
+
+// Asks where to save (unless Auto Decode saves without asking) and opens the
+// output into app.decodeOutput. Returns true, or false with the session
+// ended (and its message shown).
+bool AskAndOpenOutput(Pass* pass) {
+  if (!pass->fits) {
+    // A path the platform cannot hold is refused, never cut.
+    EndWithOutputFailure(IDS_CANT_OPEN_OUTPUT, pass->outputPath);
+    return false;
+  }
+  if (app.autoDecode == 0) {
+    const Answer answer = AskOutputPath(pass->outputPath);
+    if (app.stopRequested || answer == Answer::kNoFilter) {
+      // No filter cannot happen with the built-in table; ending here keeps a
+      // later pass from failing the same way for ever.
+      EndSession();
+      return false;
+    }
+    if (answer == Answer::kCancelled) {
+      EndWithOutputFailure(IDS_SAVE_CANCELLED, pass->outputPath);
+      return false;
+    }
+  }
+  // Writing over the input would empty it before it is read.
+  if (SameFile(pass->outputPath, app.fileName) ||
+      !StreamOpen(&app.decodeOutput, pass->outputPath, "wb")) {
+    EndWithOutputFailure(IDS_CANT_OPEN_OUTPUT, pass->outputPath);
+    return false;
+  }
+  return true;
+}
+
+// Runs the body: "decoding NAME" as the title, then the Base64 text to its
+// end into the output.
+void RunBody(const Pass& pass) {
+  CopyText(app.windowTitle, kWindowTitleCapacity, "decoding ");
+  AppendText(app.windowTitle, kWindowTitleCapacity, pass.base);
+  AppendText(app.windowTitle, kWindowTitleCapacity, pass.ext);
+  SetWindowText(app.mainWindow, app.windowTitle);
+  UpdateWindow(app.mainWindow);
+  app.bitsPrimed = 0;
+  DecodeBody();
+}
+
+// Finishes the pass: a stop discards the output; a failed read or write
+// removes it with its message and ends the session; at the end of the input
+// the session ends (and with Auto Close the program). The title goes back.
+void FinishPass(const Pass& pass) {
+  if (app.stopRequested) {
+    DiscardOutput(pass.outputPath);
+    EndSession();
+    return;
+  }
+  app.progressPos = kProgressFull;
+  InvalidateRect(app.mainWindow, nullptr, TRUE);
+
+  const bool readFailed = app.decodeInput.error != 0;
+  const bool written = StreamClose(&app.decodeOutput) != 0;
+  if (readFailed || !written) {
+    RemoveIfRegularFile(pass.outputPath);
+    ShowMessage(readFailed ? IDS_CANT_READ_INPUT : IDS_CANT_WRITE_OUTPUT,
+                readFailed ? app.fileName : pass.outputPath);
+    EndSession();
+    RestoreTitle();
+    InvalidateRect(app.mainWindow, nullptr, TRUE);
+    return;
+  }
+  if (app.sessionDone == 1) {
+    EndSession();
+    if (app.autoClose == 1) {
+      DestroyWindow(app.mainWindow);
+      PostQuitMessage(0);
+      return;
+    }
+  }
+  RestoreTitle();
+  InvalidateRect(app.mainWindow, nullptr, TRUE);
+}
+
+// One pass: finds, names and saves the next attachment.
+// REQUIRES: app.decodeInput open.
+void DecodeAttachment() {
+  app.scanLineCount = 0;
+  app.contentKind = KindNone;
+  Pass pass;
+  ProposeOutputFolder(&pass);
+  const int64_t passStart = StreamTell(&app.decodeInput);
+  const ScanPiece probe = NextScanPiece();
+  if (probe.end == probe.start) {
+    EndAtEndOfInput();
+    return;
+  }
+  int64_t nameLineEnd = passStart;
+  int64_t signatureLine = passStart;
+  if (FindName(&pass, passStart, &nameLineEnd)) {
+    SeekBodyStart(nameLineEnd);
+  } else if (FindType(&pass, &signatureLine)) {
+    StreamSeek(&app.decodeInput, signatureLine);
+  } else {
+    EndWithoutAttachment();
+    return;
+  }
+  if (!AskAndOpenOutput(&pass)) return;
+  RunBody(pass);
+  FinishPass(pass);
+}
+
 }  // namespace
 
 void DecodeNext() {
@@ -135,159 +322,4 @@ void DecodeNext() {
     app.decodeBusy = 1;
   }
   DecodeAttachment();
-}
-
-void DecodeAttachment() {
-  app.scanLineCount = 0;
-  app.contentKind = KindNone;
-  bool outputDirFromSetting = false;
-  bool nameMissing = false;
-
-  char dir[kPathCapacity];
-  char base[kPathCapacity];
-  char ext[kPathCapacity];
-  SplitPath(app.fileName, dir, kPathCapacity, base, kPathCapacity, ext,
-            kPathCapacity);
-
-  char outputPath[kPathCapacity] = "";
-  if (app.decodeOutputDirEmpty) {
-    CopyText(outputPath, kPathCapacity, dir);
-  } else {
-    CopyText(outputPath, kPathCapacity, app.decodeOutputDir);
-    const int length = TextLength(outputPath, kPathCapacity);
-    if (length == 0 || outputPath[length - 1] != '/') {
-      AppendChar(outputPath, kPathCapacity, '/');
-    }
-    outputDirFromSetting = true;
-  }
-
-  const int64_t passStart = StreamTell(&app.decodeInput);
-  const ScanPiece probe = NextScanPiece();
-  if (probe.end == probe.start) {
-    EndAtEndOfInput();
-    return;
-  }
-
-  // The name must stand within the 72 lines after the probe line.
-  int64_t nameLineEnd = passStart;
-  for (int pieces = 1;; ++pieces) {
-    ScanNameLine();
-    if (app.scanLineCount >= kNameScanLines) {
-      nameMissing = true;
-      break;
-    }
-    if (app.nameFound == 1) {
-      nameLineEnd = StreamTell(&app.decodeInput);
-      break;
-    }
-    if (pieces == kNameScanPieces) {
-      nameMissing = true;
-      break;
-    }
-  }
-  StreamSeek(&app.decodeInput, passStart);
-
-  int fits = 1;
-  int64_t signatureLinePos = passStart;
-  if (!nameMissing) {
-    if (outputDirFromSetting) {
-      fits = AppendText(outputPath, kPathCapacity, app.scanName);
-    } else {
-      // Without an output directory the name alone: the current directory.
-      CopyText(outputPath, kPathCapacity, app.scanName);
-    }
-  } else {
-    fits = AppendText(outputPath, kPathCapacity, base);
-    app.scanLineCount = 0;
-    while (app.contentKind == KindNone) {
-      signatureLinePos = StreamTell(&app.decodeInput);
-      // A known type whose extension did not fit leaves the name unchanged.
-      if (SniffContentType(outputPath, kPathCapacity) == nullptr &&
-          app.contentKind != KindNone) {
-        fits = 0;
-      }
-      if (app.scanLineCount >= kSniffLines) break;
-    }
-    if (app.contentKind == KindNone) {
-      EndWithoutAttachment();
-      return;
-    }
-  }
-
-  if (!nameMissing) {
-    SeekBodyStart(nameLineEnd);
-  } else {
-    StreamSeek(&app.decodeInput, signatureLinePos);
-  }
-
-  if (!fits) {
-    // A path the platform cannot hold is refused, never cut.
-    EndWithOutputFailure(IDS_CANT_OPEN_OUTPUT, outputPath);
-    return;
-  }
-
-  if (app.autoDecode == 0) {
-    const Answer answer = AskOutputPath(outputPath);
-    if (app.stopRequested) {
-      EndSession();
-      return;
-    }
-    if (answer == Answer::kNoFilter) {
-      // Cannot happen with the built-in table; ending here keeps a later
-      // pass from failing the same way for ever.
-      EndSession();
-      return;
-    }
-    if (answer == Answer::kCancelled) {
-      EndWithOutputFailure(IDS_SAVE_CANCELLED, outputPath);
-      return;
-    }
-  }
-
-  // Writing over the input would empty it before it is read.
-  if (SameFile(outputPath, app.fileName) ||
-      !StreamOpen(&app.decodeOutput, outputPath, "wb")) {
-    EndWithOutputFailure(IDS_CANT_OPEN_OUTPUT, outputPath);
-    return;
-  }
-
-  CopyText(app.windowTitle, kWindowTitleCapacity, "decoding ");
-  AppendText(app.windowTitle, kWindowTitleCapacity, base);
-  AppendText(app.windowTitle, kWindowTitleCapacity, ext);
-  SetWindowText(app.mainWindow, app.windowTitle);
-  UpdateWindow(app.mainWindow);
-
-  app.bitsPrimed = 0;
-  DecodeBody();
-
-  if (app.stopRequested) {
-    DiscardOutput(outputPath);
-    EndSession();
-    return;
-  }
-  app.progressPos = kProgressFull;
-  InvalidateRect(app.mainWindow, nullptr, TRUE);
-
-  const bool readFailed = app.decodeInput.error != 0;
-  const bool written = StreamClose(&app.decodeOutput) != 0;
-  if (readFailed || !written) {
-    RemoveIfRegularFile(outputPath);
-    ShowMessage(readFailed ? IDS_CANT_READ_INPUT : IDS_CANT_WRITE_OUTPUT,
-                readFailed ? app.fileName : outputPath);
-    EndSession();
-    RestoreTitle();
-    InvalidateRect(app.mainWindow, nullptr, TRUE);
-    return;
-  }
-
-  if (app.sessionDone == 1) {
-    EndSession();
-    if (app.autoClose == 1) {
-      DestroyWindow(app.mainWindow);
-      PostQuitMessage(0);
-      return;
-    }
-  }
-  RestoreTitle();
-  InvalidateRect(app.mainWindow, nullptr, TRUE);
 }

@@ -6,11 +6,6 @@
 // Lines a pass reads looking for a name, for the "filename" line, and for the
 // rest of an attachment's header after it.
 inline constexpr int kNameScanLines = 72;
-// Pieces the name scan reads in all: a piece that ends where a name would
-// begin does not count as a line, but there are never more than this many.
-inline constexpr int kNameScanPieces = 2 * kNameScanLines;
-// Lines a pass tries for a known signature when no name was found.
-inline constexpr int kSniffLines = 48;
 
 // Runs one decode pass on app.fileName, opening and measuring the input first
 // when app.inputOpen is 0. The shell resets progressStep, progressCount,
@@ -22,9 +17,5 @@ inline constexpr int kSniffLines = 48;
 // destroys the main window and posts the quit message when the session ends
 // at the end of the input or finds nothing more.
 void DecodeNext();
-
-// One pass: finds, names and saves the next attachment. Called only by
-// DecodeNext. REQUIRES: app.decodeInput open.
-void DecodeAttachment();
 
 #endif  // PELKOR_DECODE_DECODE_SESSION_H_

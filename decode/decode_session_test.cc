@@ -11,7 +11,7 @@
 
 #include "encode/encode_file.h"
 #include "platform/window_record.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "tests/test_support.h"
 
 namespace {

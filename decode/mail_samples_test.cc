@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "decode/decode_session.h"
-#include "platform/text.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "tests/test_support.h"
+#include "util/text.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "decode/scan_index.h"
 #include "decode/scan_line.h"
-#include "platform/text.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
+#include "util/text.h"
 
 namespace {
 

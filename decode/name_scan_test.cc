@@ -9,7 +9,7 @@
 #include <string>
 
 #include "decode/decode_input_fixture.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/stream.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
+#include "util/stream.h"
 
 namespace {
 
@@ -214,13 +214,6 @@ void BindScanIndex() {
   app.crLineEnds = !lineFeed && carriageReturn ? 1 : 0;
   index.lineEnd = app.crLineEnds == 1 ? '\r' : '\n';
   MarkRange(0, held);
-}
-
-int ScanAtEnd(int64_t position) {
-  BindScanIndex();
-  Reach(position);
-  ReadUpTo(position + 1);
-  return position >= Index().end;
 }
 
 int64_t ScanReach(int64_t from, int64_t to) {

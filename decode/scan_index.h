@@ -14,44 +14,10 @@
 
 #include <cstdint>
 
+#include "state/scan_index_state.h"
+
 // How far into the input BindScanIndex looks for a line feed.
 inline constexpr int kLineEndProbeBytes = 64 * 1024;
-// Positions the index keeps: a power of two, more than the farthest any
-// pass looks ahead of its start (kHeaderSkipBytes, and 145 pieces of 79).
-inline constexpr int kScanIndexShift = 18;
-inline constexpr int64_t kScanIndexBytes = int64_t{1} << kScanIndexShift;
-
-// What a position is marked for: the byte there, or the start of a text.
-enum ScanMark : int {
-  kMarkLineEnd,  // the line end byte (LF, or CR for CR-only input)
-  kMarkNul,
-  kMarkCr,
-  kMarkColon,
-  kMarkNameKey,   // "name="
-  kMarkFilename,  // "filename"
-  kMarkAviMark,   // "AAACAAAAAF"
-  kMarkWordMark,  // "/c" or "/9S"
-  kScanMarkCount
-};
-
-// The index's state, in AppState. Zeroed: holds nothing.
-struct ScanIndex {
-  uint32_t serial;      // the StreamOpen of app.decodeInput it describes
-  int16_t atEnd;        // the input ends at end (or could not be read on)
-  char lineEnd;         // '\n', or '\r' for CR-only input
-  int64_t start;        // the first position held
-  int64_t end;          // positions held: [start, end)
-  int64_t noLineEndAt;  // no line end in [noLineEndAt, noLineEndTo): a
-  int64_t noLineEndTo;  // long line is searched once, not once per pass
-  // The last header lines read (body_start.cc), from the line that starts
-  // at headerFrom: settled at headerEnd (0: none read), with the empty line
-  // that ends a header there (headerFound 1) or without one (0).
-  int64_t headerFrom;
-  int64_t headerEnd;
-  int16_t headerFound;
-  unsigned char bytes[kScanIndexBytes];
-  uint64_t marks[kScanMarkCount][kScanIndexBytes / 64];
-};
 
 // Makes app.scanIndex describe app.decodeInput, when it holds another input
 // (or none): reads the first 64 KiB, and sets app.crLineEnds to 1 when they
@@ -59,15 +25,12 @@ struct ScanIndex {
 // REQUIRES: app.decodeInput open for reading.
 void BindScanIndex();
 
-// 1 when the input has no byte at position.
-int ScanAtEnd(int64_t position);
-
 // How far the input reaches in [from, to): to, or the end of the input when
 // that comes first. Reads up to there.
 int64_t ScanReach(int64_t from, int64_t to);
 
-// The byte at position. REQUIRES: ScanAtEnd(position) is 0, and position is
-// no further back than the start of the current pass.
+// The byte at position. REQUIRES: the input has a byte at position (within
+// what ScanReach gave), no further back than the start of the current pass.
 int ScanByte(int64_t position);
 
 // The first position in [from, to) marked for mark, or -1. The span must be

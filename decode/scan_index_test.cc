@@ -14,8 +14,8 @@
 
 #include "decode/decode_input_fixture.h"
 #include "decode/scan_line.h"
-#include "platform/stream.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
+#include "util/stream.h"
 
 namespace {
 

@@ -5,7 +5,14 @@
 #include "decode/scan_line.h"
 
 #include "decode/scan_index.h"
-#include "platform/stream.h"
+#include "util/stream.h"
+
+namespace {
+
+// The most bytes of a piece.
+constexpr int kScanPieceBytes = kScanLineCapacity - 1;
+
+}  // namespace
 
 void DetectLineEnds() { BindScanIndex(); }
 

@@ -7,12 +7,10 @@
 #include <cstdint>
 
 #include "decode/scan_index.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 // A scan line buffer: 79 characters and the terminating NUL.
 inline constexpr int kScanLineCapacity = 80;
-// The most bytes of a piece.
-inline constexpr int kScanPieceBytes = kScanLineCapacity - 1;
 
 // Sets app.crLineEnds for app.decodeInput: 1 when its first
 // kLineEndProbeBytes hold no line feed but a carriage return (mail saved with

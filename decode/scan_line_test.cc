@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "decode/decode_input_fixture.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 namespace {
 

@@ -5,6 +5,9 @@
 
 namespace {
 
+// The type written when no key of the table occurs in the extension.
+constexpr char kDefaultContentType[] = "application/octet-stream";
+
 constexpr int kMaxKeysPerRow = 4;
 
 struct ContentTypeRow {

@@ -3,14 +3,11 @@
 #ifndef PELKOR_ENCODE_CONTENT_TYPE_H_
 #define PELKOR_ENCODE_CONTENT_TYPE_H_
 
-// The type written when no key of the table occurs in the extension.
-inline constexpr char kDefaultContentType[] = "application/octet-stream";
-
 // Returns the MIME type for extension (the dot included, as SplitPath gives
 // it; may be empty): the type of the first row of the table, in order, one of
 // whose three-letter upper-case keys occurs anywhere in extension (a
 // case-sensitive substring search, so ".JPG" is "image/jpeg" but ".jpg" is
-// not), else kDefaultContentType. Never nullptr.
+// not), else "application/octet-stream". Never nullptr.
 const char* FindContentType(const char* extension);
 
 #endif  // PELKOR_ENCODE_CONTENT_TYPE_H_

@@ -8,13 +8,14 @@
 #include "codec/encode_body.h"
 #include "codec/progress.h"
 #include "encode/content_type.h"
-#include "platform/file_services.h"
 #include "platform/filter_list.h"
-#include "platform/stream.h"
-#include "platform/text.h"
 #include "platform/windows_api.h"
 #include "resources/string_table.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
+#include "util/file_services.h"
+#include "util/paths.h"
+#include "util/stream.h"
+#include "util/text.h"
 
 namespace {
 
@@ -23,8 +24,11 @@ constexpr char kCantOpenOutput[] = "Can't Open Output File";
 constexpr char kCantReadInput[] = "Can't Read Input File";
 constexpr char kCantWriteOutput[] = "Can't Write Output File";
 constexpr char kErrorCaption[] = "Error";
-constexpr char kIdleTitle[] = "Pelkor";
 constexpr char kBusyTitlePrefix[] = "encoding ";
+// Title of the "Encode As" save dialog.
+constexpr char kEncodeDialogTitle[] = "Encode As";
+// Extension of the proposed output name, written in upper case.
+constexpr char kEncodedExtension[] = ".B64";
 
 constexpr char kMimeVersionLine[] = "Mime-Version: 1.0";
 constexpr char kContentTypePrefix[] = "Content-Type: ";
@@ -34,8 +38,6 @@ constexpr char kDispositionPrefix[] =
     "Content-Disposition: attachment; filename=";
 constexpr char kQuote = '"';
 
-// The filter text of string 3 (three pairs of description and pattern).
-constexpr int kFilterCapacity = 256;
 constexpr int kDispositionLineCapacity =
     static_cast<int>(sizeof kDispositionPrefix) - 1 + kQuotedNameCapacity;
 
@@ -87,68 +89,85 @@ int BuildHeaderTexts(char* name, const char* extension, char* title,
 void DiscardOutput(const char* outputPath) { RemoveIfRegularFile(outputPath); }
 
 void RestoreIdleTitle() {
-  SetTitle(kIdleTitle);
+  SetTitle(kMainWindowTitle);
   InvalidateRect(app.mainWindow, nullptr, TRUE);
 }
 
-int16_t RunEncodeSession(const char* path) {
-  app.progressPos = 0;
+// What a session that stops before its body shows: text with caption, or
+// nothing when text is nullptr.
+struct Refusal {
+  const char* text = nullptr;
+  const char* caption = nullptr;
+};
+
+// The texts of one encode, built from the input's name before the dialog.
+struct EncodeTexts {
+  char title[kWindowTitleCapacity];                // "encoding NAME"
+  char dispositionLine[kDispositionLineCapacity];  // Content-Disposition
+  char outputPath[kPathCapacity];  // proposed NAME.B64, then the one chosen
+};
+
+// Opens the input named by path into app.encodeInput; inputPath (kPathCapacity
+// bytes) gets its copy and *size the size of the file it names, looked up
+// before the open. Returns 1, or 0 after the message, nothing open.
+int OpenEncodeInput(const char* path, char* inputPath, int64_t* size) {
   if (path == nullptr || path[0] == '\0') {
     ShowMessage(kCantOpenInput, kErrorCaption);
     return 0;
   }
-  char inputPath[kPathCapacity];
   if (!CopyText(inputPath, kPathCapacity, path)) {
     ShowMessage(kCantOpenInput, path);
     return 0;
   }
-  // Looked up before the open, as the size of the file named, not of the
-  // stream.
-  const int64_t size = FileSizeByName(inputPath);
+  *size = FileSizeByName(inputPath);
   if (!StreamOpen(&app.encodeInput, inputPath, "rb")) {
     ShowMessage(kCantOpenInput, inputPath);
     return 0;
   }
-  // /dev/zero or /dev/urandom would be encoded until the disk is full.
-  if (StreamIsDevice(&app.encodeInput)) {
-    StreamClose(&app.encodeInput);
-    ShowMessage(kCantOpenInput, inputPath);
-    return 0;
-  }
+  return 1;
+}
 
+// Proposes the output: the header texts and the output name from the
+// input's name, and the dialog's folder. Returns 1, or 0 with the refusal.
+int ProposeEncodeOutput(const char* inputPath, EncodeTexts* texts,
+                        Refusal* refusal) {
+  *refusal = Refusal{kCantOpenInput, inputPath};
+  // /dev/zero or /dev/urandom would be encoded until the disk is full.
+  if (StreamIsDevice(&app.encodeInput)) return 0;
   char dir[kPathCapacity];
   char base[kPathCapacity];
   char extension[kPathCapacity];
   char name[kPathCapacity];
-  char title[kWindowTitleCapacity];
-  char dispositionLine[kDispositionLineCapacity];
-  char fileBuffer[kPathCapacity];
   // Every part of a path that fitted kPathCapacity fits it too.
   SplitPath(inputPath, dir, kPathCapacity, base, kPathCapacity, extension,
             kPathCapacity);
   CopyText(name, kPathCapacity, base);
   AppendText(name, kPathCapacity, extension);
-  if (!BuildHeaderTexts(name, extension, title, dispositionLine) ||
-      !CopyText(fileBuffer, kPathCapacity, base) ||
-      !AppendText(fileBuffer, kPathCapacity, kEncodedExtension)) {
-    StreamClose(&app.encodeInput);
-    ShowMessage(kCantOpenInput, inputPath);
+  if (!BuildHeaderTexts(name, extension, texts->title,
+                        texts->dispositionLine) ||
+      !CopyText(texts->outputPath, kPathCapacity, base) ||
+      !AppendText(texts->outputPath, kPathCapacity, kEncodedExtension)) {
     return 0;
   }
-
   // Remembered in memory only: later dialogs open here, while the flag still
   // says the setting is empty.
   if (app.encodeOutputDir[0] == '\0') {
     GetCurrentDir(app.encodeOutputDir, kPathCapacity);
   }
+  return 1;
+}
 
+// Asks for the output in the "Encode As" dialog, proposing outputPath
+// (kPathCapacity bytes), which becomes the path chosen, and opens it into
+// app.encodeOutput. Returns 1, or 0 with the refusal (none for a cancel).
+int AskAndOpenEncodeOutput(const char* inputPath, char* outputPath,
+                           Refusal* refusal) {
+  *refusal = Refusal{};
   char filter[kFilterCapacity];
   if (!LoadFilterList(app.instance, IDS_ENCODED_FILTER, filter,
                       kFilterCapacity)) {
-    StreamClose(&app.encodeInput);
     return 0;
   }
-
   char fileTitle[kPathCapacity] = {};
   OPENFILENAME dialog;
   std::memset(&dialog, 0, sizeof dialog);
@@ -156,7 +175,7 @@ int16_t RunEncodeSession(const char* path) {
   dialog.hwndOwner = app.mainWindow;
   dialog.lpstrFilter = filter;
   dialog.nFilterIndex = 1;
-  dialog.lpstrFile = fileBuffer;
+  dialog.lpstrFile = outputPath;
   dialog.nMaxFile = kPathCapacity;
   dialog.lpstrFileTitle = fileTitle;
   dialog.nMaxFileTitle = kPathCapacity;
@@ -165,38 +184,42 @@ int16_t RunEncodeSession(const char* path) {
   // No overwrite prompt: a chosen existing file is replaced. No default
   // extension: a name typed without one stays so.
   dialog.Flags = OFN_PATHMUSTEXIST;
-  if (!GetSaveFileName(&dialog)) {
-    StreamClose(&app.encodeInput);
-    return 0;
-  }
-  const char* outputPath = fileBuffer;
+  if (!GetSaveFileName(&dialog)) return 0;
   if (outputPath[0] == '\0') {
-    StreamClose(&app.encodeInput);
-    ShowMessage(kCantOpenOutput, kErrorCaption);
+    *refusal = Refusal{kCantOpenOutput, kErrorCaption};
     return 0;
   }
   // Opening the input itself for writing would empty it before it is read.
   if (SameFile(inputPath, outputPath) ||
       !StreamOpen(&app.encodeOutput, outputPath, "wb")) {
-    StreamClose(&app.encodeInput);
-    ShowMessage(kCantOpenOutput, outputPath);
+    *refusal = Refusal{kCantOpenOutput, outputPath};
     return 0;
   }
+  return 1;
+}
 
+// Runs the body: the title, the four header lines, the empty line and the
+// Base64 text of the whole input.
+void WriteEncodedFile(const EncodeTexts& texts, int64_t size) {
   app.progressCount = 0;
   app.sessionDone = 0;
   // A size of -1 (not found by name) gives a step of 0: no progress steps.
   app.progressStep = ProgressStepForSize(size);
-  SetTitle(title);
+  SetTitle(texts.title);
   UpdateWindow(app.mainWindow);
 
   PutLine(kMimeVersionLine);
   PutLine(app.contentTypeLine);
   PutLine(kTransferEncodingLine);
-  PutLine(dispositionLine);
+  PutLine(texts.dispositionLine);
   StreamPutText(&app.encodeOutput, kLineBreak);
   EncodeBody();
+}
 
+// Finishes: closes both streams; a stop or a failed read, write or close
+// discards the output (the latter two with their message). Returns 1 when
+// the file was encoded.
+int16_t FinishEncode(const char* inputPath, const char* outputPath) {
   const int inputOk = StreamClose(&app.encodeInput);
   const int outputOk = StreamClose(&app.encodeOutput);
   if (app.stopRequested != 0) {
@@ -215,6 +238,24 @@ int16_t RunEncodeSession(const char* path) {
   }
   RestoreIdleTitle();
   return 1;
+}
+
+int16_t RunEncodeSession(const char* path) {
+  app.progressPos = 0;
+  char inputPath[kPathCapacity];
+  int64_t size = -1;
+  if (!OpenEncodeInput(path, inputPath, &size)) return 0;
+  EncodeTexts texts;
+  Refusal refusal;
+  if (!ProposeEncodeOutput(inputPath, &texts, &refusal) ||
+      !AskAndOpenEncodeOutput(inputPath, texts.outputPath, &refusal)) {
+    // The one way out before the body: the input closed, then the message.
+    StreamClose(&app.encodeInput);
+    if (refusal.text != nullptr) ShowMessage(refusal.text, refusal.caption);
+    return 0;
+  }
+  WriteEncodedFile(texts, size);
+  return FinishEncode(inputPath, texts.outputPath);
 }
 
 }  // namespace

@@ -5,11 +5,6 @@
 
 #include <cstdint>
 
-// Title of the "Encode As" save dialog.
-inline constexpr char kEncodeDialogTitle[] = "Encode As";
-// Extension of the proposed output name, written in upper case.
-inline constexpr char kEncodedExtension[] = ".B64";
-
 // Encodes the file at path (any path up to kPathCapacity - 1 bytes). Asks for
 // the output path in the "Encode As" dialog, which opens in
 // app.encodeOutputDir and proposes the input's base name with ".B64"; writes

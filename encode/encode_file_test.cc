@@ -8,13 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/stream.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "tests/test_support.h"
+#include "util/failing_file_system.h"
 
 namespace {
 
@@ -315,15 +316,11 @@ TEST_F(EncodeFileTest, WriteErrorOfASmallFileShowsAtTheClose) {
 }
 
 TEST_F(EncodeFileTest, ReadErrorIsReportedAndTheOutputRemoved) {
-  // Reading /proc/self/mem from offset 0 fails: that page is never mapped.
-  const char* input = "/proc/self/mem";
-  Stream probe{};
-  if (StreamOpen(&probe, input, "rb") == 0 || StreamGetByte(&probe) != -1 ||
-      probe.error == 0) {
-    StreamClose(&probe);
-    GTEST_SKIP() << "no read error available from " << input;
-  }
-  StreamClose(&probe);
+  // The second read of the input fails, as a bad sector would make it.
+  const std::string input = dir_.File("mem");
+  test::WriteFile(input, test::RandomBytes(200000, 6));
+  FailingFileSystem files;
+  files.FailCall(FileCall::kRead, 2, EIO);
   const std::string output = dir_.File("mem.B64");
   EXPECT_EQ(Run(input, output), 0);
   ExpectOneMessage("Can't Read Input File", input);

@@ -10,8 +10,8 @@
 #include "codec/progress.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/stream.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
+#include "util/stream.h"
 
 namespace {
 

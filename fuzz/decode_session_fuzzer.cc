@@ -14,9 +14,9 @@
 
 #include "decode/decode_session.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/stream.h"
-#include "platform/text.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
+#include "util/stream.h"
+#include "util/text.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "codec/vector_loops.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/windows_api.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 namespace fuzz {
 

@@ -12,8 +12,8 @@
 #include "decode/name_scan.h"
 #include "decode/scan_line.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/stream.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
+#include "util/stream.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/profile.h"
-#include "platform/profile_line.h"
+#include "platform/profile/profile.h"
+#include "platform/profile/profile_line.h"
 #include "platform/windows_api.h"
 
 namespace {

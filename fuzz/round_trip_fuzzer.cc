@@ -13,9 +13,9 @@
 #include "encode/encode_file.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/text.h"
-#include "shell/app_state.h"
 #include "shell/file_sessions.h"
+#include "state/app_state.h"
+#include "util/text.h"
 
 namespace {
 

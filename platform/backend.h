@@ -7,6 +7,12 @@
 
 #include "platform/windows_api.h"
 
+// The client size that a backend without a screen (console, fake) reports
+// for every top-level window: the main window's at its fixed outer size of
+// 301 by 94 pixels, inside the classic frame (platform/qt/qt_window.h).
+inline constexpr int kFixedClientWidth = 299;
+inline constexpr int kFixedClientHeight = 52;
+
 class Backend {
  public:
   virtual ~Backend() = default;

@@ -1,20 +1,20 @@
-// Modal dialogs built from the templates of resources/: the dialog and its
+// Modal dialogs built from the instance's templates: the dialog and its
 // controls as window records, the dialog procedure, and the nested message
 // loop that runs until EndDialog.
 #include <string>
 
 #include "platform/backend.h"
 #include "platform/message_queue.h"
-#include "platform/text.h"
 #include "platform/window_record.h"
 #include "platform/windows_api.h"
+#include "util/text.h"
 
 namespace {
 
 HWND focusWindow = nullptr;
 
-HWND BuildDialog(const DialogTemplate* dialogTemplate, HWND owner,
-                 DLGPROC proc) {
+HWND BuildDialog(HINSTANCE instance, const DialogTemplate* dialogTemplate,
+                 HWND owner, DLGPROC proc) {
   HWND dialog = NewWindowRecord(WindowKind::kDialog);
   dialog->dialogTemplate = dialogTemplate;
   dialog->dialogProc = proc;
@@ -39,6 +39,10 @@ HWND BuildDialog(const DialogTemplate* dialogTemplate, HWND owner,
     control->width = source.width;
     control->height = source.height;
     control->parent = dialog;
+    if ((source.style & SS_TYPEMASK) == SS_ICON &&
+        control->className == "STATIC") {
+      control->icon = LoadIcon(instance, source.text);
+    }
     dialog->controls.push_back(control);
   }
   return dialog;
@@ -77,11 +81,15 @@ LRESULT DialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   return FALSE;
 }
 
-int DialogBox(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc) {
-  if (templateName == nullptr || IS_INTRESOURCE(templateName)) return -1;
-  const DialogTemplate* dialogTemplate = FindDialogTemplate(templateName);
+int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner,
+              DLGPROC proc) {
+  if (instance == nullptr || templateName == nullptr ||
+      IS_INTRESOURCE(templateName)) {
+    return -1;
+  }
+  const DialogTemplate* dialogTemplate = instance->findDialog(templateName);
   if (dialogTemplate == nullptr) return -1;
-  HWND dialog = BuildDialog(dialogTemplate, LiveWindow(owner), proc);
+  HWND dialog = BuildDialog(instance, dialogTemplate, LiveWindow(owner), proc);
   Backend* backend = CurrentBackend();
   if (backend != nullptr) backend->CreateNativeDialog(dialog);
   HWND first = FirstTabStop(dialog);

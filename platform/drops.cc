@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/text.h"
 #include "platform/window_record.h"
 #include "platform/windows_api.h"
+#include "util/text.h"
 
 namespace {
 

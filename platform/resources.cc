@@ -1,19 +1,16 @@
-// Resources at run time: LoadString, LoadIcon, LoadCursor and menus, over the
-// tables of resources/.
+// Resources at run time: LoadString, LoadIcon, LoadCursor and menus, found
+// through the instance's lookups (platform/resource_formats.h).
 #include "platform/resources.h"
 
 #include <memory>
 #include <vector>
 
-#include "platform/text.h"
+#include "platform/resource_formats.h"
 #include "platform/window_record.h"
-#include "resources/icons.h"
-#include "resources/menu_resource.h"
-#include "resources/string_table.h"
+#include "util/text.h"
 
 namespace {
 
-HINSTANCE__ programInstance;
 HCURSOR__ arrowCursor;
 std::vector<std::unique_ptr<HMENU__>> menus;
 std::vector<std::unique_ptr<HICON__>> icons;
@@ -35,20 +32,20 @@ HMENU BuildMenu(const MenuResourceItem* items, int count) {
 
 }  // namespace
 
-HINSTANCE GetProgramInstance() { return &programInstance; }
-
-int LoadString(HINSTANCE, UINT id, LPSTR buffer, int maxCount) {
+int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int maxCount) {
   if (buffer == nullptr || maxCount <= 0) return 0;
   buffer[0] = '\0';
-  const char* text = FindStringResource(id);
+  const char* text = instance != nullptr ? instance->findString(id) : nullptr;
   if (text == nullptr) return 0;
   CopyText(buffer, maxCount, text);
   return TextLength(buffer, maxCount);
 }
 
-HICON LoadIcon(HINSTANCE, LPCSTR name) {
-  if (name == nullptr || IS_INTRESOURCE(name)) return nullptr;
-  const IconResource* resource = FindIconResource(name);
+HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
+  if (instance == nullptr || name == nullptr || IS_INTRESOURCE(name)) {
+    return nullptr;
+  }
+  const IconResource* resource = instance->findIcon(name);
   if (resource == nullptr) return nullptr;
   for (const auto& icon : icons) {
     if (icon->resource == resource) return icon.get();
@@ -62,8 +59,9 @@ HCURSOR LoadCursor(HINSTANCE, LPCSTR name) {
   return name == IDC_ARROW ? &arrowCursor : nullptr;
 }
 
-HMENU LoadMenuResource(HINSTANCE, LPCSTR name) {
-  const MenuResource* resource = FindMenuResource(name);
+HMENU LoadMenuResource(HINSTANCE instance, LPCSTR name) {
+  if (instance == nullptr) return nullptr;
+  const MenuResource* resource = instance->findMenu(name);
   if (resource == nullptr) return nullptr;
   return BuildMenu(resource->items, resource->count);
 }

@@ -4,8 +4,8 @@
 
 #include "platform/windows_api.h"
 
-// Builds the menu of that name from the resources; nullptr when there is
-// none. The menu lives for the rest of the run.
+// Builds the menu of that name from the instance's resources; nullptr when
+// there is none. The menu lives for the rest of the run.
 HMENU LoadMenuResource(HINSTANCE instance, LPCSTR name);
 // Forgets the menus built so far.
 void ResetMenus();

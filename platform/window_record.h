@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/resource_formats.h"
 #include "platform/windows_api.h"
-#include "resources/dialog_templates.h"
-#include "resources/icons.h"
 
 struct MenuItem {
   std::string text;  // with '&' before the mnemonic letter
@@ -28,10 +27,6 @@ struct HICON__ {
 
 struct HCURSOR__ {
   int shape = 0;
-};
-
-struct HINSTANCE__ {
-  int unused = 0;
 };
 
 // A device context: the window painted and the pen and brush selected.
@@ -60,7 +55,8 @@ struct HWND__ {
                                             // dialogs and controls
   HWND parent = nullptr;
   HMENU menu = nullptr;
-  HICON icon = nullptr;
+  HICON icon = nullptr;  // the class icon; for an SS_ICON static, the icon
+                         // its text names, loaded when the dialog is built
   HBRUSH background = nullptr;  // a brush, or a system colour index + 1
   WindowProcedure proc = nullptr;
   bool invalid = false;  // a WM_PAINT is due

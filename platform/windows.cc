@@ -7,9 +7,9 @@
 #include "platform/backend.h"
 #include "platform/message_queue.h"
 #include "platform/resources.h"
-#include "platform/text.h"
 #include "platform/window_record.h"
 #include "platform/windows_api.h"
+#include "util/text.h"
 
 namespace {
 
@@ -189,15 +189,6 @@ BOOL SetWindowText(HWND hwnd, LPCSTR text) {
     }
   }
   return TRUE;
-}
-
-int GetWindowText(HWND hwnd, LPSTR text, int maxCount) {
-  HWND window = LiveWindow(hwnd);
-  if (maxCount <= 0) return 0;
-  text[0] = '\0';
-  if (window == nullptr) return 0;
-  CopyText(text, maxCount, window->title.c_str());
-  return static_cast<int>(std::string(text).size());
 }
 
 BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL erase) {

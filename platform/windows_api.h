@@ -43,7 +43,6 @@ using HMENU = HMENU__*;
 using HDC = HDC__*;
 using HGDIOBJ = HGDIOBJ__*;
 using HBRUSH = HGDIOBJ__*;
-using HPEN = HGDIOBJ__*;
 using HICON = HICON__*;
 using HCURSOR = HCURSOR__*;
 using HDROP = HDROP__*;
@@ -137,14 +136,11 @@ struct OPENFILENAME {
 // ---------------------------------------------------------------------------
 
 // Messages.
-inline constexpr UINT WM_NULL = 0x0000;
 inline constexpr UINT WM_CREATE = 0x0001;
 inline constexpr UINT WM_DESTROY = 0x0002;
-inline constexpr UINT WM_SETTEXT = 0x000C;
 inline constexpr UINT WM_PAINT = 0x000F;
 inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_QUIT = 0x0012;
-inline constexpr UINT WM_ERASEBKGND = 0x0014;
 inline constexpr UINT WM_INITDIALOG = 0x0110;
 inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT WM_INITMENU = 0x0116;
@@ -156,7 +152,6 @@ inline constexpr UINT PM_NOREMOVE = 0x0000;
 inline constexpr UINT PM_REMOVE = 0x0001;
 
 // Window styles.
-inline constexpr DWORD WS_OVERLAPPED = 0x00000000;
 inline constexpr DWORD WS_POPUP = 0x80000000;
 inline constexpr DWORD WS_CHILD = 0x40000000;
 inline constexpr DWORD WS_VISIBLE = 0x10000000;
@@ -173,6 +168,8 @@ inline constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 inline constexpr DWORD SS_LEFT = 0x0000;
 inline constexpr DWORD SS_CENTER = 0x0001;
 inline constexpr DWORD SS_ICON = 0x0003;
+// The bits of a static control's style that give its kind (SS_LEFT, ...).
+inline constexpr DWORD SS_TYPEMASK = 0x001F;
 inline constexpr DWORD BS_PUSHBUTTON = 0x0000;
 inline constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
 
@@ -182,7 +179,6 @@ inline constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;
 inline constexpr int SW_SHOWMINIMIZED = 2;
-inline constexpr int SW_SHOW = 5;
 
 // System colours (a class background may be one of these plus 1).
 inline constexpr int COLOR_WINDOW = 5;
@@ -203,7 +199,6 @@ inline constexpr int NULL_PEN = 8;
 inline constexpr UINT MF_BYCOMMAND = 0x0000;
 inline constexpr UINT MF_UNCHECKED = 0x0000;
 inline constexpr UINT MF_CHECKED = 0x0008;
-inline constexpr UINT MF_POPUP = 0x0010;
 
 // Message boxes and dialog results.
 inline constexpr UINT MB_OK = 0x0000;
@@ -234,7 +229,8 @@ inline constexpr UINT kDragQueryCount = 0xFFFF;
 int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine,
             int showCommand);
 
-// The one instance handle of this program.
+// The one instance handle of this program, which carries its resources
+// (platform/resource_formats.h). Written by resources/.
 HINSTANCE GetProgramInstance();
 
 // --- Message queue --------------------------------------------------------
@@ -285,9 +281,6 @@ BOOL IsWindow(HWND hwnd);
 // everything else returns 0.
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL SetWindowText(HWND hwnd, LPCSTR text);
-// Copies the title into text (at most maxCount - 1 characters); returns its
-// length.
-int GetWindowText(HWND hwnd, LPSTR text, int maxCount);
 // Marks the client area invalid (rect nullptr: all of it; a rectangle marks
 // all of it as well, the only case the program uses). With erase the next
 // BeginPaint fills it with the class background first. The paint itself comes
@@ -324,6 +317,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
 // --- Resources
 // ----------------------------------------------------------------
 
+// The resources are the instance's; a nullptr instance has none.
 // Copies string id of the string table into buffer (at most maxCount - 1
 // characters, NUL-ended). Returns the length copied, 0 when the string is
 // missing or maxCount is 0.
@@ -333,11 +327,12 @@ HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);
 
 // --- Dialogs -------------------------------------------------------------
 
-// Runs the modal dialog of the named template, owned by owner, with proc as
-// its dialog procedure; returns the value given to EndDialog, or -1 when the
-// template does not exist. Messages for other windows are still dispatched
-// meanwhile (a session paused under the dialog keeps painting). A WM_QUIT
-// that arrives ends the dialog with IDCANCEL and stays pending for the loop.
+// Runs the modal dialog of the instance's template of that name, owned by
+// owner, with proc as its dialog procedure; returns the value given to
+// EndDialog, or -1 when the template does not exist. Messages for other
+// windows are still dispatched meanwhile (a session paused under the dialog
+// keeps painting). A WM_QUIT that arrives ends the dialog with IDCANCEL and
+// stays pending for the loop.
 int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner,
               DLGPROC proc);
 DLGPROC MakeProcInstance(DLGPROC proc, HINSTANCE instance);

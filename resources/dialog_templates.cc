@@ -4,7 +4,8 @@
 
 #include <iterator>
 
-#include "resources/resource_name.h"
+#include "resources/version.h"
+#include "util/text.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ constexpr DialogControl kDirControls[] = {
 // mark, so none of them holds one.
 constexpr DialogControl kAboutControls[] = {
     {"STATIC", IDC_STATIC, 46, 4, 16, 21, kChild | SS_ICON, "ABOUTICON"},
-    {"STATIC", IDC_STATIC, 14, 32, 84, 8, kCentredText, "Pelkor Version 1.6"},
+    {"STATIC", IDC_STATIC, 14, 32, 84, 8, kCentredText, kVersionText},
     {"STATIC", IDC_STATIC, 6, 44, 97, 10, kCentredText,
      "Free mail and file tool"},
     {"STATIC", IDC_STATIC, 2, 56, 108, 8, kCentredText,
@@ -56,8 +57,9 @@ constexpr DialogTemplate kTemplates[] = {
 }  // namespace
 
 const DialogTemplate* FindDialogTemplate(const char* name) {
+  if (name == nullptr) return nullptr;
   for (const DialogTemplate& dialog : kTemplates) {
-    if (ResourceNameMatches(dialog.name, name)) return &dialog;
+    if (EqualsIgnoreCaseAscii(dialog.name, name)) return &dialog;
   }
   return nullptr;
 }

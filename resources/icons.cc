@@ -4,7 +4,7 @@
 
 #include "resources/icons/abouticon.xpm"
 #include "resources/icons/b64win.xpm"
-#include "resources/resource_name.h"
+#include "util/text.h"
 
 namespace {
 
@@ -16,8 +16,9 @@ constexpr IconResource kIcons[] = {
 }  // namespace
 
 const IconResource* FindIconResource(const char* name) {
+  if (name == nullptr) return nullptr;
   for (const IconResource& icon : kIcons) {
-    if (ResourceNameMatches(icon.name, name)) return &icon;
+    if (EqualsIgnoreCaseAscii(icon.name, name)) return &icon;
   }
   return nullptr;
 }

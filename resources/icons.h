@@ -2,12 +2,10 @@
 #ifndef PELKOR_RESOURCES_ICONS_H_
 #define PELKOR_RESOURCES_ICONS_H_
 
-struct IconResource {
-  const char* name;
-  const char* const* xpm;  // the XPM picture, line by line
-};
+#include "platform/resource_formats.h"
 
-// The icon of that name ("B64WIN", "ABOUTICON"), or nullptr.
+// The icon of that name ("B64WIN", "ABOUTICON"; A..Z and a..z
+// match), or nullptr.
 const IconResource* FindIconResource(const char* name);
 
 #endif  // PELKOR_RESOURCES_ICONS_H_

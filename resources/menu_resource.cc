@@ -5,7 +5,7 @@
 
 #include <iterator>
 
-#include "resources/resource_name.h"
+#include "util/text.h"
 
 namespace {
 
@@ -46,8 +46,9 @@ constexpr MenuResource kMenus[] = {
 }  // namespace
 
 const MenuResource* FindMenuResource(const char* name) {
+  if (name == nullptr) return nullptr;
   for (const MenuResource& menu : kMenus) {
-    if (ResourceNameMatches(menu.name, name)) return &menu;
+    if (EqualsIgnoreCaseAscii(menu.name, name)) return &menu;
   }
   return nullptr;
 }

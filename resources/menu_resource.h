@@ -2,6 +2,8 @@
 #ifndef PELKOR_RESOURCES_MENU_RESOURCE_H_
 #define PELKOR_RESOURCES_MENU_RESOURCE_H_
 
+#include "platform/resource_formats.h"
+
 inline constexpr unsigned IDM_DECODE_FILE = 1050;
 inline constexpr unsigned IDM_ENCODE_FILE = 1070;
 inline constexpr unsigned IDM_EXIT = 1100;
@@ -12,20 +14,7 @@ inline constexpr unsigned IDM_AUTO_DECODE = 3010;
 inline constexpr unsigned IDM_HELP = 2010;
 inline constexpr unsigned IDM_ABOUT = 2050;
 
-struct MenuResourceItem {
-  const char* text;               // '&' marks the mnemonic
-  unsigned id;                    // 0 for a popup
-  const MenuResourceItem* popup;  // the submenu's items, or nullptr
-  int popupCount;
-};
-
-struct MenuResource {
-  const char* name;
-  const MenuResourceItem* items;  // the menu bar
-  int count;
-};
-
-// The menu of that name, or nullptr.
+// The menu of that name (A..Z and a..z match), or nullptr.
 const MenuResource* FindMenuResource(const char* name);
 
 #endif  // PELKOR_RESOURCES_MENU_RESOURCE_H_

@@ -17,7 +17,7 @@
 #include "resources/icons.h"
 #include "resources/menu_resource.h"
 #include "resources/string_table.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // program).
 #include "shell/batch.h"
 
-#include "platform/text.h"
-#include "shell/app_state.h"
 #include "shell/file_sessions.h"
 #include "shell/win_main.h"
+#include "state/app_state.h"
+#include "util/text.h"
 
 int RunBatch(HINSTANCE instance, BatchMode mode, const char* outputDir,
              char* const* files, int fileCount) {

@@ -1,18 +1,21 @@
 // The menu commands of the main window.
 #include "shell/commands.h"
 
-#include "platform/file_services.h"
 #include "platform/filter_list.h"
 #include "resources/menu_resource.h"
 #include "resources/string_table.h"
 #include "shell/about_box.h"
-#include "shell/app_state.h"
 #include "shell/dir_dialog.h"
 #include "shell/file_sessions.h"
 #include "shell/main_window.h"
 #include "shell/settings.h"
+#include "state/app_state.h"
+#include "util/file_services.h"
 
 namespace {
+
+// Size of an open dialog's file-title buffer.
+constexpr int kFileTitleCapacity = 256;
 
 // Shows the open dialog over filter in initialDir with flags. Returns 1 with
 // the chosen full path in path (kPathCapacity bytes), or 0 when cancelled.

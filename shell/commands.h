@@ -4,11 +4,6 @@
 
 #include "platform/windows_api.h"
 
-// Size of a filter list buffer (a string-table text turned into pairs).
-inline constexpr int kFilterCapacity = 256;
-// Size of an open dialog's file-title buffer.
-inline constexpr int kFileTitleCapacity = 256;
-
 // Carries out menu command id for the main window hwnd. Returns 1 when id is
 // one of the nine commands, 0 otherwise (nothing done).
 //   Decode File (IDM_DECODE_FILE): refused while a session runs; resets the

@@ -10,11 +10,11 @@
 
 #include "resources/dialog_templates.h"
 #include "resources/menu_resource.h"
-#include "shell/app_state.h"
 #include "shell/dir_dialog.h"
 #include "shell/main_window.h"
 #include "shell/settings.h"
 #include "shell/shell_test_fixture.h"
+#include "state/app_state.h"
 
 namespace {
 

@@ -3,12 +3,16 @@
 
 #include <cstring>
 
-#include "platform/text.h"
 #include "resources/dialog_templates.h"
-#include "shell/app_state.h"
 #include "shell/settings.h"
+#include "state/app_state.h"
+#include "util/text.h"
 
 namespace {
+
+// A directory the user types is read up to this buffer size: at most 159
+// characters.
+constexpr int kDirFieldCapacity = 160;
 
 // What the fields were opened with. Sized for any path, so that a long
 // remembered directory is shown whole and, unless the user edits it, is not

@@ -7,9 +7,6 @@
 
 // The dialog template run with DirDialogProc.
 inline constexpr const char* kDirDialogTemplate = "DIR";
-// A directory the user types is read up to this buffer size: at most 159
-// characters.
-inline constexpr int kDirFieldCapacity = 160;
 
 // The dialog procedure of "DIR". Reads dirDialogForDecode (1: the decoding
 // pair decodeInputDir/decodeOutputDir and keys dinputdir/doutputdir, 0: the

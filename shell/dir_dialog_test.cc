@@ -9,9 +9,9 @@
 #include "platform/window_record.h"
 #include "resources/dialog_templates.h"
 #include "shell/about_box.h"
-#include "shell/app_state.h"
 #include "shell/settings.h"
 #include "shell/shell_test_fixture.h"
+#include "state/app_state.h"
 
 namespace {
 

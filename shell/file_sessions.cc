@@ -3,17 +3,11 @@
 
 #include "decode/decode_session.h"
 #include "encode/encode_file.h"
-#include "platform/text.h"
 #include "platform/windows_api.h"
 #include "resources/string_table.h"
-#include "shell/app_state.h"
 #include "shell/shell_paths.h"
-
-namespace {
-
-constexpr int kMessageCapacity = 128;
-
-}  // namespace
+#include "state/app_state.h"
+#include "util/text.h"
 
 int SessionRunning() { return app.decodeBusy != 0 || app.encodeBusy != 0; }
 

@@ -3,14 +3,17 @@
 
 #include <string>
 
-#include "platform/text.h"
 #include "resources/menu_resource.h"
-#include "shell/app_state.h"
 #include "shell/commands.h"
 #include "shell/file_sessions.h"
 #include "shell/shell_paths.h"
+#include "state/app_state.h"
+#include "util/text.h"
 
 namespace {
+
+// The inset of the progress bar from the client area's edge, in pixels.
+constexpr int kBarInset = 2;
 
 void OnInitMenu(HWND hwnd, WPARAM wParam) {
   HMENU menu = GetMenu(hwnd);

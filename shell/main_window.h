@@ -5,8 +5,6 @@
 
 #include "platform/windows_api.h"
 
-// The inset of the progress bar from the client area's edge, in pixels.
-inline constexpr int kBarInset = 2;
 // The help file opened by the Help command.
 inline constexpr const char* kHelpFile = "pelkor.hlp";
 

@@ -3,11 +3,13 @@
 #include "shell/settings.h"
 
 #include "platform/windows_api.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 namespace {
 
 constexpr unsigned kLargestOption = 0xFFFF;
+// A directory value is read with this buffer size: at most 164 characters.
+constexpr int kSettingReadLimit = 165;
 
 uint16_t ReadOption(const char* key) {
   const UINT value =

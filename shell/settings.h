@@ -14,9 +14,6 @@ inline constexpr const char* kDecodeInputDirKey = "dinputdir";
 inline constexpr const char* kDecodeOutputDirKey = "doutputdir";
 inline constexpr const char* kEncodeInputDirKey = "einputdir";
 inline constexpr const char* kEncodeOutputDirKey = "eoutputdir";
-// A directory value is read with this buffer size: at most 164 characters.
-inline constexpr int kSettingReadLimit = 165;
-
 // Reads the settings in order: autoClose (`autoclose`) and autoDecode
 // (`autodecode`) of section Options, default 0 (a value past 65535 reads as
 // 65535, still "not 1"); then decodeInputDir, decodeOutputDir, encodeInputDir

@@ -7,15 +7,15 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <optional>
 #include <set>
 #include <string>
 
 #include "resources/menu_resource.h"
-#include "shell/app_state.h"
 #include "shell/file_sessions.h"
 #include "shell/shell_test_fixture.h"
+#include "state/app_state.h"
 #include "tests/test_support.h"
+#include "util/failing_file_system.h"
 
 namespace {
 
@@ -282,48 +282,21 @@ TEST_F(BadSettingsTest, UnusableFilesStartWithWhatCanBeRead) {
   EXPECT_EQ(fake_->unscriptedDialogs, 0);
 }
 
-// Restores a folder's mode bits when the test ends, however it ends, so that
-// its temporary folder can be removed.
-class ModeRestorer {
- public:
-  ModeRestorer(std::string path, mode_t mode)
-      : path_(std::move(path)), mode_(mode) {}
-  ~ModeRestorer() { chmod(path_.c_str(), mode_); }
-  ModeRestorer(const ModeRestorer&) = delete;
-  ModeRestorer& operator=(const ModeRestorer&) = delete;
-
- private:
-  std::string path_;
-  mode_t mode_;
-};
-
 // On a read-only place the file is read, the toggles still work for the run
 // and the check marks follow, but nothing is stored and nothing is left
-// beside the file: the next run starts as this one did.
+// beside the file: the next run starts as this one did. The place is made
+// read-only through the file seam, where nothing can be created.
 TEST_F(BadSettingsTest, ReadOnlyPlaceIsReadAndTogglesLastForTheRun) {
   const std::string before =
       "[Options]\nautoclose=1\n[Directories]\ndinputdir=/in\n";
-  std::optional<test::TmpfsMount> disk;
-  std::optional<ModeRestorer> restorer;
-  std::string folder;
-  if (geteuid() == 0) {
-    // Root writes through any mode bits; only a read-only mount stops it.
-    disk.emplace("size=64k");
-    if (!disk->mounted()) GTEST_SKIP() << disk->reason();
-    folder = disk->path() + "/pelkor";
-    std::filesystem::create_directory(folder);
-    test::WriteFile(folder + "/pelkor.ini", before);
-    if (!disk->MakeReadOnly()) GTEST_SKIP() << "cannot remount read-only";
-    setenv("XDG_CONFIG_HOME", disk->path().c_str(), 1);
-  } else {
-    WriteIni(before);
-    folder = Path("config/pelkor");
-    chmod((folder + "/pelkor.ini").c_str(), 0400);
-    chmod(folder.c_str(), 0500);
-    restorer.emplace(folder, 0700);
-  }
+  WriteIni(before);
+  const std::string folder = Path("config/pelkor");
   const std::string ini = folder + "/pelkor.ini";
   ASSERT_EQ(ReadFile(ini), before);
+  FailingFileSystem files;
+  files.OnlyPaths(folder);
+  files.FailCallsFrom(FileCall::kCreate, 1, EROFS);
+  files.FailCallsFrom(FileCall::kMakeDir, 1, EROFS);
 
   RestartWindow();
   ExpectOptions({1, 0}, "read");
@@ -340,14 +313,15 @@ TEST_F(BadSettingsTest, ReadOnlyPlaceIsReadAndTogglesLastForTheRun) {
 }
 
 // A file the user may not read gives the defaults; the toggles work for the
-// run, and the file is neither read nor replaced by their writes.
+// run, and the file is neither read nor replaced by their writes. Every open
+// of it is refused through the file seam, as its mode bits refuse a user
+// other than root.
 TEST_F(BadSettingsTest, UnreadableFileGivesTheDefaultsAndStaysAsItWas) {
-  if (geteuid() == 0) {
-    GTEST_SKIP() << "root reads a file whatever its mode bits say";
-  }
   const std::string before = "[Options]\nautoclose=1\nautodecode=1\n";
   WriteIni(before);
-  chmod(IniPath().c_str(), 0);
+  FailingFileSystem files;
+  files.OnlyPaths(IniPath());
+  files.FailCallsFrom(FileCall::kOpen, 1, EACCES);
   RestartWindow();
   ExpectOptions({0, 0}, "read");
   Command(IDM_AUTO_CLOSE);
@@ -356,7 +330,6 @@ TEST_F(BadSettingsTest, UnreadableFileGivesTheDefaultsAndStaysAsItWas) {
   ExpectDecodeFollowsTheOptions("toggled");
   RestartWindow();
   ExpectOptions({0, 0}, "next run");
-  chmod(IniPath().c_str(), 0600);
   EXPECT_EQ(ReadIni(), before);
   EXPECT_EQ(Listing(Path("config/pelkor")),
             std::set<std::string>{"pelkor.ini"});

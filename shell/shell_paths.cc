@@ -3,8 +3,9 @@
 
 #include <cstring>
 
-#include "platform/text.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
+#include "util/paths.h"
+#include "util/text.h"
 
 namespace {
 
@@ -21,16 +22,6 @@ int IsEncodedFileName(const char* path) {
     if (EqualsIgnoreCaseAscii(extension, encoded)) return 1;
   }
   return 0;
-}
-
-int DirectoryOfPath(const char* path, char* dir, int capacity) {
-  const char* slash = std::strrchr(path, '/');
-  const int length = slash != nullptr ? static_cast<int>(slash - path) + 1 : 0;
-  if (!CopyTextPart(dir, capacity, path, length)) {
-    dir[0] = '\0';
-    return 0;
-  }
-  return 1;
 }
 
 void RememberDirectory(char* dir, const char* path) {

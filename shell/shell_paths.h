@@ -1,5 +1,5 @@
 // Path rules of the shell: which files are decoded rather than encoded, and
-// the directory part of a path. Paths are Linux paths: '/' separates, there
+// the directories it remembers. Paths are Linux paths: '/' separates, there
 // are no drives, and a backslash is an ordinary character.
 #ifndef PELKOR_SHELL_SHELL_PATHS_H_
 #define PELKOR_SHELL_SHELL_PATHS_H_
@@ -9,12 +9,6 @@
 // ignoring the case of A..Z; the extension runs from the component's last
 // '.'. Else 0.
 int IsEncodedFileName(const char* path);
-
-// Copies the directory part of path (everything up to and including its last
-// '/'; empty when there is none) into dir. Returns 1, or 0 when it does not
-// fit capacity (dir is then empty, never a cut directory).
-// REQUIRES: capacity >= 1.
-int DirectoryOfPath(const char* path, char* dir, int capacity);
 
 // Copies the directory part of path into dir, a directory buffer of AppState
 // (kPathCapacity bytes), in memory only; leaves dir as it was when the part

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 namespace {
 
@@ -35,32 +35,6 @@ TEST(IsEncodedFileNameTest, ExtensionOfTheLastComponentDecides) {
   for (const Case& c : kCases) {
     EXPECT_EQ(IsEncodedFileName(c.path), c.encoded) << "path: " << c.path;
   }
-}
-
-TEST(DirectoryOfPathTest, UpToAndIncludingTheLastSlash) {
-  struct Case {
-    const char* path;
-    const char* dir;
-  };
-  const Case kCases[] = {
-      {"/x.b64", "/"},          {"/a/b/note.txt", "/a/b/"},
-      {"/a/b/", "/a/b/"},       {"note.txt", ""},
-      {"sub/note.txt", "sub/"}, {"C:\\MAIL\\LETTER.TXT", ""},  // no '/' at all
-  };
-  for (const Case& c : kCases) {
-    char dir[kPathCapacity] = "junk";
-    EXPECT_EQ(DirectoryOfPath(c.path, dir, kPathCapacity), 1) << c.path;
-    EXPECT_STREQ(dir, c.dir) << "path: " << c.path;
-  }
-}
-
-TEST(DirectoryOfPathTest, TooSmallABufferGivesNothingRatherThanACut) {
-  char dir[6] = "junk";
-  EXPECT_EQ(DirectoryOfPath("/a/b/c/d.txt", dir, sizeof dir), 0);
-  EXPECT_STREQ(dir, "");
-  EXPECT_EQ(DirectoryOfPath("/ab/c/d.txt", dir, sizeof dir), 0);  // one over
-  EXPECT_EQ(DirectoryOfPath("/a/b/d.txt", dir, sizeof dir), 1);
-  EXPECT_STREQ(dir, "/a/b/");
 }
 
 TEST(RememberDirectoryTest, LongestPathsFitTheDirectoryBuffers) {

@@ -18,13 +18,13 @@
 #include <string>
 
 #include "platform/fake/fake_platform.h"
-#include "platform/profile.h"
-#include "platform/stream.h"
+#include "platform/profile/profile.h"
 #include "platform/window_record.h"
 #include "platform/windows_api.h"
-#include "shell/app_state.h"
 #include "shell/win_main.h"
+#include "state/app_state.h"
 #include "tests/test_support.h"
+#include "util/stream.h"
 
 class ShellTest : public testing::Test {
  protected:

@@ -2,14 +2,18 @@
 #include "shell/win_main.h"
 
 #include "encode/encode_file.h"
-#include "platform/text.h"
-#include "shell/app_state.h"
 #include "shell/file_sessions.h"
 #include "shell/main_window.h"
 #include "shell/settings.h"
 #include "shell/shell_paths.h"
+#include "state/app_state.h"
+#include "util/text.h"
 
 namespace {
+
+// The outer size of the fixed main window, in pixels.
+constexpr int kMainWindowWidth = 301;
+constexpr int kMainWindowHeight = 94;
 
 constexpr DWORD kMainWindowStyle =
     WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;

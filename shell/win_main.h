@@ -8,11 +8,6 @@
 
 // The main window's class, class menu and class icon.
 inline constexpr const char* kMainWindowClass = "B64WIN";
-// The main window's title while no session runs.
-inline constexpr const char* kMainWindowTitle = "Pelkor";
-// The outer size of the fixed main window, in pixels.
-inline constexpr int kMainWindowWidth = 301;
-inline constexpr int kMainWindowHeight = 94;
 
 // Start-up, shared by WinMain and batch mode: stores instance; registers the
 // class "B64WIN" unless previousInstance is given; copies commandLine into

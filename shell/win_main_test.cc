@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/stream.h"
 #include "platform/window_record.h"
 #include "resources/menu_resource.h"
-#include "shell/app_state.h"
 #include "shell/main_window.h"
 #include "shell/shell_test_fixture.h"
+#include "state/app_state.h"
+#include "util/stream.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 
 #include "decode/decode_session.h"
 #include "encode/encode_file.h"
-#include "platform/file_services.h"
-#include "platform/text.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "tests/test_support.h"
+#include "util/file_services.h"
+#include "util/text.h"
 
 namespace {
 

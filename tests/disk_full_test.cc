@@ -13,10 +13,10 @@
 
 #include "decode/decode_session.h"
 #include "encode/encode_file.h"
-#include "platform/stream.h"
-#include "platform/text.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "tests/test_support.h"
+#include "util/stream.h"
+#include "util/text.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "codec/decode_body.h"
 #include "encode/encode_file.h"
-#include "platform/stream.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "tests/test_support.h"
+#include "util/stream.h"
 
 namespace {
 

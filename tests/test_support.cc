@@ -14,8 +14,8 @@
 #include <random>
 
 #include "decode/decode_session.h"
-#include "platform/text.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
+#include "util/text.h"
 
 namespace test {
 
@@ -176,12 +176,6 @@ TmpfsMount::~TmpfsMount() {
   // the mount behind.
   if (mounted_) umount2(path_.c_str(), MNT_DETACH);
   if (!path_.empty()) rmdir(path_.c_str());
-}
-
-bool TmpfsMount::MakeReadOnly() {
-  return mounted_ &&
-         mount(nullptr, path_.c_str(), nullptr,
-               MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
 }
 
 void PelkorTest::SetUp() {

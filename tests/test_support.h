@@ -73,8 +73,6 @@ class TmpfsMount {
   bool mounted() const { return mounted_; }
   const std::string& reason() const { return reason_; }
   const std::string& path() const { return path_; }
-  // Remounts it read-only. Returns true when that worked.
-  bool MakeReadOnly();
 
  private:
   std::string path_;

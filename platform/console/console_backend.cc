@@ -15,7 +15,7 @@ void WriteSafe(std::FILE* out, const char* text) {
 }  // namespace
 
 RECT ConsoleBackend::ClientRect(HWND) {
-  return RECT{0, 0, kConsoleClientWidth, kConsoleClientHeight};
+  return RECT{0, 0, kFixedClientWidth, kFixedClientHeight};
 }
 
 void ConsoleBackend::WaitForInput() { PostQuitMessage(0); }

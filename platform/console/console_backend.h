@@ -9,10 +9,6 @@
 #include "platform/backend.h"
 #include "platform/console/console_file_dialog.h"
 
-// The client size reported for the main window at its fixed size.
-inline constexpr int kConsoleClientWidth = 299;
-inline constexpr int kConsoleClientHeight = 52;
-
 class ConsoleBackend : public Backend {
  public:
   // Where the lines go (standard error unless a test says otherwise).

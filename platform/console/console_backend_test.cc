@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/text.h"
+#include "util/text.h"
 
 namespace {
 

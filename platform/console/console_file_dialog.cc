@@ -6,27 +6,26 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/file_services.h"
-#include "platform/text.h"
+#include "util/file_services.h"
+#include "util/file_system.h"
+#include "util/paths.h"
+#include "util/text.h"
 
 namespace {
+
+// The most free names tried beside an existing file (name-1 ... name-9999).
+constexpr int kMaxFreeNameNumber = 9999;
 
 // lstat, not stat: a link is a name in use even when it leads nowhere, and
 // writing through it would reach another file.
 bool NameInUse(const char* path) {
   struct stat info;
-  return lstat(path, &info) == 0;
+  return Files().lstat(path, &info) == 0;
 }
 
 bool ParentDirectoryExists(const char* path) {
-  char dir[kMaxPath];
-  const char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) return true;
-  if (slash == path) return true;  // the root
-  if (!CopyTextPart(dir, kMaxPath, path, static_cast<int>(slash - path))) {
-    return false;
-  }
-  return IsDirectory(dir) != 0;
+  char folder[kMaxPath];
+  return FolderOfPath(path, folder, kMaxPath) && IsDirectory(folder) != 0;
 }
 
 // The proposal as a full path.

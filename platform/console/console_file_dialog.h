@@ -8,8 +8,6 @@
 
 #include "platform/windows_api.h"
 
-// The most free names tried beside an existing file (name-1 ... name-9999).
-inline constexpr int kMaxFreeNameNumber = 9999;
 // Names whose last free number a run remembers.
 inline constexpr int kFreeNameSlots = 1024;
 
@@ -38,12 +36,12 @@ int AnswerFileDialog(OPENFILENAME* dialog, bool replace, const char** reason,
                      FreeNameMemory* memory = nullptr);
 
 // Puts into out the first name made from path by inserting -1, -2, ... up to
-// -kMaxFreeNameNumber before the extension of its last component (the text
-// from its last '.', not counting a leading one) that names nothing. With
-// memory it starts after the number it last gave out for path, and
-// remembers the one it gives now: names given out earlier are taken to be in
-// use, as the run has written them. Returns 1, or 0 when there is none or it
-// does not fit capacity.
+// -9999 before the extension of its last component (the text from its last
+// '.', not counting a leading one) that names nothing. With memory it starts
+// after the number it last gave out for path, and remembers the one it gives
+// now: names given out earlier are taken to be in use, as the run has
+// written them. Returns 1, or 0 when there is none or it does not fit
+// capacity.
 int FindFreeName(const char* path, char* out, int capacity,
                  FreeNameMemory* memory = nullptr);
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/text.h"
+#include "util/text.h"
 
 namespace {
 

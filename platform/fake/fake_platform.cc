@@ -74,7 +74,7 @@ void FakeBackend::Invalidated(HWND window, BOOL erase) {
 
 RECT FakeBackend::ClientRect(HWND window) {
   if (window->kind == WindowKind::kTopLevel) {
-    return RECT{0, 0, kClientWidth, kClientHeight};
+    return RECT{0, 0, kFixedClientWidth, kFixedClientHeight};
   }
   return RECT{0, 0, window->width, window->height};
 }

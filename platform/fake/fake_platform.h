@@ -152,11 +152,6 @@ class FakeBackend : public Backend {
   bool painting_ = false;
 };
 
-// The client size the fake gives every top-level window: the main window's
-// at its fixed size.
-inline constexpr int kClientWidth = 299;
-inline constexpr int kClientHeight = 52;
-
 // Resets the platform (no windows, empty queue), installs a fresh fake
 // backend and returns it. Each test starts here.
 FakeBackend& InstallFakeBackend();

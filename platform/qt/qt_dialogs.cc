@@ -15,8 +15,7 @@
 
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_window.h"
-#include "platform/text.h"
-#include "resources/icons.h"
+#include "util/text.h"
 
 namespace {
 
@@ -28,7 +27,6 @@ const char* const kDialogSubstituteFonts[] = {
 
 constexpr int kClassicDotsPerInch = 96;
 constexpr int kPointsPerInch = 72;
-constexpr DWORD kStaticTypeMask = 0x1F;  // SS_LEFT, SS_CENTER, SS_ICON, ...
 constexpr DWORD kButtonTypeMask = 0x0F;  // BS_PUSHBUTTON, BS_DEFPUSHBUTTON
 
 // MulDiv: a * b / c rounded to nearest, as dialog units are converted.
@@ -132,11 +130,12 @@ QWidget* DialogMakeStatic(QWidget* parent, HWND control, HWND next,
                           const QRect& geometry) {
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
-  const DWORD type = control->style & kStaticTypeMask;
+  const DWORD type = control->style & SS_TYPEMASK;
   if (type == SS_ICON) {
     // An icon static takes the icon's own size, whatever the template says.
-    const IconResource* icon = FindIconResource(control->title.c_str());
-    if (icon != nullptr) label->setPixmap(QPixmap(icon->xpm));
+    if (control->icon != nullptr && control->icon->resource != nullptr) {
+      label->setPixmap(QPixmap(control->icon->resource->xpm));
+    }
     label->move(geometry.topLeft());
     label->adjustSize();
     return label;

@@ -13,7 +13,7 @@
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_window.h"
-#include "platform/text.h"
+#include "util/text.h"
 
 namespace {
 

@@ -24,17 +24,17 @@
 #include <optional>
 #include <string>
 
-#include "platform/profile.h"
+#include "platform/profile/profile.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_test_support.h"
 #include "platform/qt/qt_window.h"
-#include "platform/stream.h"
 #include "platform/window_record.h"
 #include "platform/windows_api.h"
 #include "resources/dialog_templates.h"
 #include "resources/menu_resource.h"
-#include "shell/app_state.h"
 #include "shell/win_main.h"
+#include "state/app_state.h"
+#include "util/stream.h"
 
 namespace {
 

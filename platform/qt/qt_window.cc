@@ -13,7 +13,6 @@
 #include <QString>
 
 #include "platform/qt/qt_backend.h"
-#include "resources/icons.h"
 
 namespace {
 

@@ -1,11 +1,9 @@
 // Bounded text helpers.
-#include "platform/text.h"
+#include "util/text.h"
 
 #include <cstring>
 
 namespace {
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 
 // The bytes a UTF-8 lead byte says its character takes, 0 for any other.
 int Utf8Length(char c) {

@@ -21,21 +21,18 @@
 // - Section or key nullptr on a read: the default.
 // - WritePrivateProfileString: value nullptr deletes every line of the key in
 //   the section, key nullptr deletes the section (all its occurrences, with
-//   their lines up to the next section) and ignores value; deleting what is not there returns
-//   TRUE and creates nothing. A new key goes after the last line of the
-//   section's first occurrence that is not blank or a comment; a new section
-//   at the end of the file. New lines end like the file's first line (CR LF
-//   or LF; LF for a new file). Names or values holding CR or LF, a ']' in a
-//   section, a '=' in a key or a key starting with ';' or '[' are refused
+//   their lines up to the next section) and ignores value; deleting what is not
+//   there returns TRUE and creates nothing. A new key goes after the last line
+//   of the section's first occurrence that is not blank or a comment; a new
+//   section at the end of the file. New lines end like the file's first line
+//   (CR LF or LF; LF for a new file). Names or values holding CR or LF, a ']'
+//   in a section, a '=' in a key or a key starting with ';' or '[' are refused
 //   (FALSE), as are lines that would be overlong.
 // - A symlinked settings file is written through to its target, which keeps
 //   its mode (a new file gets 0600, folders made for it 0700). A settings path
 //   that is not a regular file (a directory, a FIFO) is never replaced.
-#ifndef PELKOR_PLATFORM_PROFILE_H_
-#define PELKOR_PLATFORM_PROFILE_H_
-
-// The folder of the program's settings files under the configuration home.
-inline constexpr char kSettingsFolderName[] = "pelkor";
+#ifndef PELKOR_PLATFORM_PROFILE_PROFILE_H_
+#define PELKOR_PLATFORM_PROFILE_PROFILE_H_
 
 // Puts the path of the settings file fileName into path. A bare name is
 // placed in the settings folder: the folder SetSettingsFolder set, else
@@ -51,4 +48,4 @@ int SettingsFilePath(const char* fileName, char* path, int capacity);
 // Returns 1, or 0 (and goes back) when folder is longer than a path can be.
 int SetSettingsFolder(const char* folder);
 
-#endif  // PELKOR_PLATFORM_PROFILE_H_
+#endif  // PELKOR_PLATFORM_PROFILE_PROFILE_H_

@@ -1,8 +1,8 @@
 // Bounded text helpers: every copy into or append to a fixed text buffer goes
 // through these, so a buffer is never overrun and a cut is never silent.
 // ASCII case folding lives here too.
-#ifndef PELKOR_PLATFORM_TEXT_H_
-#define PELKOR_PLATFORM_TEXT_H_
+#ifndef PELKOR_UTIL_TEXT_H_
+#define PELKOR_UTIL_TEXT_H_
 
 #include <cstddef>
 
@@ -20,6 +20,10 @@ int CopyTextPart(char* dest, int capacity, const char* source, int count);
 int AppendText(char* dest, int capacity, const char* source);
 // Appends one character; 1 when it fitted.
 int AppendChar(char* dest, int capacity, char c);
+// c with A..Z folded to a..z; every other byte as it is.
+inline char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
 // Folds A..Z to a..z in place; every other byte is left as it is.
 void FoldLowerAscii(char* text);
 // 1 when a and b are equal ignoring the case of A..Z.
@@ -39,4 +43,4 @@ int Utf8WholeLength(const char* text, int length);
 // past its end).
 int TextLength(const char* text, int capacity);
 
-#endif  // PELKOR_PLATFORM_TEXT_H_
+#endif  // PELKOR_UTIL_TEXT_H_

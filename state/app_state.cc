@@ -1,5 +1,5 @@
 // The one instance of AppState.
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Tests of the private settings (INI) file: where it lives, how it reads, and
 // that a write changes one thing only, atomically, keeping every other byte.
-#include "platform/profile.h"
+#include "platform/profile/profile.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,9 +20,9 @@
 #include <set>
 #include <string>
 
-#include "platform/profile_line.h"
-#include "platform/text.h"
+#include "platform/profile/profile_line.h"
 #include "platform/windows_api.h"
+#include "util/text.h"
 
 namespace {
 

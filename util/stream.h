@@ -1,12 +1,15 @@
 // Stream: a buffered byte stream over a file, read or written a byte or a line
-// at a time. It holds one fixed buffer, never more, whatever the file's size,
-// and keeps the end of input and any read or write error as flags.
-#ifndef PELKOR_PLATFORM_STREAM_H_
-#define PELKOR_PLATFORM_STREAM_H_
+// at a time, through the file seam (util/file_system.h). It holds one fixed
+// buffer, never more, whatever the file's size, and keeps the end of input and
+// any read or write error as flags.
+#ifndef PELKOR_UTIL_STREAM_H_
+#define PELKOR_UTIL_STREAM_H_
 
 #include <cstdint>
 
 inline constexpr int kStreamBufferSize = 64 * 1024;
+// What a read of one byte gives at the end of the input or on a read error.
+inline constexpr int kEndOfInput = -1;
 
 // A zeroed Stream is closed. Fields are read by the inline accessors below and
 // by the codec's block paths; only stream.cc changes them otherwise.
@@ -30,6 +33,11 @@ struct Stream {
 // binary). Returns 1, or 0 when it cannot be opened: a directory is refused
 // for reading, and a FIFO never blocks the open. REQUIRES: stream closed.
 int StreamOpen(Stream* stream, const char* path, const char* mode);
+// Takes fd, already open, as a stream that reads ("rb") from the start of
+// the file (a pipe: from where it stands) or writes ("wb") at the
+// descriptor's position; StreamClose closes it. Returns 1.
+// REQUIRES: stream closed.
+int StreamOpenDescriptor(Stream* stream, int fd, const char* mode);
 // 1 when the open file is a character or block device (/dev/zero, a disk)
 // other than the program's standard input, else 0. Such an input never ends
 // or is no file to encode; standard input, even a terminal, is the user's own
@@ -38,14 +46,16 @@ int StreamIsDevice(const Stream* stream);
 // Flushes and closes. Returns 1 when no read, write or close of this stream
 // failed, else 0. Closing a closed stream returns 1.
 int StreamClose(Stream* stream);
-// Refills the read buffer and returns the next byte, or -1 at the end of the
-// input or on a read error (eof or error set). Called by StreamGetByte.
+// Refills the read buffer and returns the next byte, or kEndOfInput at the
+// end of the input or on a read error (eof or error set). Called by
+// StreamGetByte.
 int StreamFill(Stream* stream);
 // Writes the waiting bytes; sets error when that fails (the bytes are then
 // dropped). Called by StreamPutByte when the buffer is full.
 void StreamFlush(Stream* stream);
 
-// The next byte 0..255, or -1 at the end of the input or on a read error.
+// The next byte 0..255, or kEndOfInput at the end of the input or on a read
+// error.
 inline int StreamGetByte(Stream* stream) {
   if (stream->head < stream->tail) return stream->buffer[stream->head++];
   return StreamFill(stream);
@@ -59,6 +69,8 @@ inline void StreamPutByte(Stream* stream, int byte) {
 
 // Writes the characters of a NUL-ended text.
 void StreamPutText(Stream* stream, const char* text);
+// Writes count bytes, NUL bytes included.
+void StreamPutBytes(Stream* stream, const char* bytes, int count);
 // Reads a line of at most capacity - 1 bytes, up to and including the line
 // feed, into line and NUL-ends it. Returns the number of bytes read, 0 when
 // the input was at its end (line then empty). A NUL byte in the line is
@@ -84,4 +96,4 @@ int StreamSeek(Stream* stream, int64_t position);
 int StreamReadAt(Stream* stream, int64_t position, unsigned char* bytes,
                  int count);
 
-#endif  // PELKOR_PLATFORM_STREAM_H_
+#endif  // PELKOR_UTIL_STREAM_H_

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "platform/desktop_backend.h"
+#include "util/paths.h"
+#include "util/text.h"
 
 namespace {
 
@@ -24,14 +26,15 @@ constexpr char kWindowProgram[] = "pelkor-desktop";
 // The folder of the running program's file, links resolved; empty when it
 // cannot be read.
 std::string ProgramDir() {
-  char path[4096];
+  char path[kMaxPath];
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
   if (length <= 0) return std::string();
   path[length] = '\0';
-  char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) return std::string();
-  *slash = '\0';
-  return path;
+  char folder[kMaxPath];
+  if (path[0] != '/' || !FolderOfPath(path, folder, kMaxPath)) {
+    return std::string();
+  }
+  return folder;
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The private settings (INI) file on Linux: where it lives, its reads, which
 // stream it a line at a time, and its write, which copies it a line at a time
 // into a new file beside it and renames that over the old one, so a reader
-// sees the old file or the new one, never a mix.
-#include "platform/profile.h"
+// sees the old file or the new one, never a mix. Every file operation goes
+// through the file seam.
+#include "platform/profile/profile.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -12,19 +13,23 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/profile_edit.h"
-#include "platform/profile_line.h"
-#include "platform/stream.h"
-#include "platform/text.h"
+#include "platform/profile/profile_edit.h"
+#include "platform/profile/profile_line.h"
 #include "platform/windows_api.h"
+#include "util/file_system.h"
+#include "util/paths.h"
+#include "util/stream.h"
+#include "util/text.h"
 
 static_assert(kMaxPath >= PATH_MAX, "realpath needs PATH_MAX bytes");
 
 namespace {
+
+// The folder of the program's settings files under the configuration home.
+constexpr char kSettingsFolderName[] = "pelkor";
 
 char settingsFolder[kMaxPath];  // "" : the configuration home
 
@@ -107,22 +112,18 @@ constexpr char kTempSuffix[] = ".XXXXXX";
 // Returns 1 when its folder exists afterwards.
 int MakeFoldersFor(const char* path) {
   char folder[kMaxPath];
-  const char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) return 1;
-  if (!CopyTextPart(folder, kMaxPath, path, static_cast<int>(slash - path))) {
-    return 0;
-  }
-  if (folder[0] == '\0') return 1;  // the root
+  if (!FolderOfPath(path, folder, kMaxPath)) return 0;
+  if (std::strcmp(folder, ".") == 0 || std::strcmp(folder, "/") == 0) return 1;
   for (char* at = folder + 1;; ++at) {
     if (*at != '/' && *at != '\0') continue;
     const char ended = *at;
     *at = '\0';
-    if (mkdir(folder, kFolderMode) != 0 && errno != EEXIST) return 0;
+    if (Files().mkdir(folder, kFolderMode) != 0 && errno != EEXIST) return 0;
     *at = ended;
     if (ended == '\0') break;
   }
   struct stat info;
-  return stat(folder, &info) == 0 && S_ISDIR(info.st_mode);
+  return Files().stat(folder, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // The file a write replaces: path itself, or the file a symlink at path
@@ -133,11 +134,12 @@ int ResolveWriteTarget(const char* path, char* target, int* exists,
                        mode_t* mode) {
   struct stat info;
   *exists = 0;
-  if (lstat(path, &info) != 0) {
+  if (Files().lstat(path, &info) != 0) {
     return errno == ENOENT && CopyText(target, kMaxPath, path);
   }
   if (S_ISLNK(info.st_mode)) {
-    if (realpath(path, target) == nullptr || stat(target, &info) != 0) {
+    if (Files().realPath(path, target) == nullptr ||
+        Files().stat(target, &info) != 0) {
       return 0;
     }
   } else if (!CopyText(target, kMaxPath, path)) {
@@ -152,19 +154,11 @@ int ResolveWriteTarget(const char* path, char* target, int* exists,
 // Makes the rename itself survive a crash; a failure here loses nothing.
 void SyncFolderOf(const char* path) {
   char folder[kMaxPath];
-  const char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) {
-    CopyText(folder, kMaxPath, ".");
-  } else if (slash == path) {
-    CopyText(folder, kMaxPath, "/");
-  } else if (!CopyTextPart(folder, kMaxPath, path,
-                           static_cast<int>(slash - path))) {
-    return;
-  }
-  const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (!FolderOfPath(path, folder, kMaxPath)) return;
+  const int fd = Files().open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return;
-  fsync(fd);
-  close(fd);
+  Files().fsync(fd);
+  Files().close(fd);
 }
 
 // Writes the changed copy of target (source: the open original, or nullptr)
@@ -178,22 +172,19 @@ int ReplaceSettingsFile(const char* target, Stream* source, int exists,
       !AppendText(temp, kMaxPath, kTempSuffix)) {
     return 0;
   }
-  const int fd = mkostemp(temp, O_CLOEXEC);
+  const int fd = Files().makeTemp(temp, O_CLOEXEC);
   if (fd < 0) return 0;
-  FILE* out = fdopen(fd, "wb");
-  if (out == nullptr) {
-    close(fd);
-    unlink(temp);
-    return 0;
-  }
-  int ok = CopyProfileWithEdit(source, edit, plan, out);
-  ok = ok && std::fflush(out) == 0 && !std::ferror(out);
-  ok = ok && (!exists || fchmod(fd, mode) == 0);
-  ok = ok && fsync(fd) == 0;
-  ok = (std::fclose(out) == 0) && ok;
-  ok = ok && rename(temp, target) == 0;
+  Stream out;
+  StreamOpenDescriptor(&out, fd, "wb");
+  int ok = CopyProfileWithEdit(source, edit, plan, &out);
+  StreamFlush(&out);
+  ok = ok && out.error == 0;
+  ok = ok && (!exists || Files().fchmod(fd, mode) == 0);
+  ok = ok && Files().fsync(fd) == 0;
+  ok = StreamClose(&out) && ok;
+  ok = ok && Files().rename(temp, target) == 0;
   if (!ok) {
-    unlink(temp);
+    Files().unlink(temp);
     return 0;
   }
   SyncFolderOf(target);

@@ -1,15 +1,15 @@
 // AppState: the one record of the program's state, alive for the whole run and
 // zero or empty at load. Every procedure of the codec, the sessions and the
 // shell works on the single instance `app`.
-#ifndef PELKOR_SHELL_APP_STATE_H_
-#define PELKOR_SHELL_APP_STATE_H_
+#ifndef PELKOR_STATE_APP_STATE_H_
+#define PELKOR_STATE_APP_STATE_H_
 
 #include <cstdint>
 
-#include "decode/scan_index.h"
-#include "platform/stream.h"
-#include "platform/text.h"
 #include "platform/windows_api.h"
+#include "state/scan_index_state.h"
+#include "state/shared_numbers.h"
+#include "util/stream.h"
 
 // The code of a sniffed attachment type. The same number is the 1-based index
 // of the save dialog's preselected file type (string 7).
@@ -30,13 +30,6 @@ enum ContentKind : int16_t {
   KindMisc =
       13,  // AVI, and MOV, WRI, MID, HLP, which have no entry of their own
 };
-
-// Text buffer sizes, NUL included.
-inline constexpr int kPathCapacity = kMaxPath;        // any Linux path
-inline constexpr int kWindowTitleCapacity = 288;      // "encoding " + a name
-inline constexpr int kContentTypeLineCapacity = 320;  // header line + a name
-inline constexpr int kQuotedNameCapacity = 260;       // '"' name '"'
-inline constexpr int kScanNameCapacity = 16;          // 8 + '.' + 3, NUL
 
 struct AppState {
   // --- Shell (start-up, settings, main window) ---
@@ -114,4 +107,4 @@ extern AppState app;
 // case from here).
 void ResetAppState();
 
-#endif  // PELKOR_SHELL_APP_STATE_H_
+#endif  // PELKOR_STATE_APP_STATE_H_

@@ -1,10 +1,10 @@
 // One change to a private settings (INI) file, made while it is copied.
-#include "platform/profile_edit.h"
+#include "platform/profile/profile_edit.h"
 
 #include <cstring>
 
-#include "platform/profile_line.h"
-#include "platform/text.h"
+#include "platform/profile/profile_line.h"
+#include "util/text.h"
 
 namespace {
 
@@ -26,23 +26,19 @@ int KeyLineLength(int prefixLength, const char* value) {
 // 1 when a line of length bytes and a CR LF can be read back whole.
 int FitsOneLine(int length) { return length + 2 < kProfileLineCapacity; }
 
-void PutBytes(FILE* out, const char* bytes, int length) {
-  std::fwrite(bytes, 1, static_cast<size_t>(length), out);
-}
-
-void PutValue(FILE* out, const char* value) {
+void PutValue(Stream* out, const char* value) {
   const int quoted = ValueNeedsQuotes(value);
-  if (quoted) std::fputc('"', out);
-  std::fputs(value, out);
-  if (quoted) std::fputc('"', out);
+  if (quoted) StreamPutByte(out, '"');
+  StreamPutText(out, value);
+  if (quoted) StreamPutByte(out, '"');
 }
 
-void PutNewKeyLine(FILE* out, const ProfileEdit& edit, const char* end) {
+void PutNewKeyLine(Stream* out, const ProfileEdit& edit, const char* end) {
   const TextSpan key = TrimmedName(edit.key);
-  PutBytes(out, key.start, key.length);
-  std::fputc('=', out);
+  StreamPutBytes(out, key.start, key.length);
+  StreamPutByte(out, '=');
   PutValue(out, edit.value);
-  std::fputs(end, out);
+  StreamPutText(out, end);
 }
 
 }  // namespace
@@ -115,7 +111,7 @@ int ProfileEditChanges(const ProfileEdit& edit, const ProfileEditPlan& plan) {
 }
 
 int CopyProfileWithEdit(Stream* source, const ProfileEdit& edit,
-                        const ProfileEditPlan& plan, FILE* out) {
+                        const ProfileEditPlan& plan, Stream* out) {
   char line[kProfileLineCapacity];
   ProfileLine parsed;
   int length = 0;
@@ -134,19 +130,19 @@ int CopyProfileWithEdit(Stream* source, const ProfileEdit& edit,
         inSection && (edit.key == nullptr || (edit.value == nullptr && isKey));
     if (index == plan.replaceLine && edit.value != nullptr) {
       if (!isKey || parsed.valueOffset != plan.replacePrefixLength) return 0;
-      PutBytes(out, line, parsed.valueOffset);
+      StreamPutBytes(out, line, parsed.valueOffset);
       PutValue(out, edit.value);
-      PutBytes(out, line + length - parsed.endLength, parsed.endLength);
+      StreamPutBytes(out, line + length - parsed.endLength, parsed.endLength);
       endsLine = parsed.endLength > 0;
     } else if (drop) {
       PassRestOfLine(source, line, length, nullptr);
     } else {
-      PutBytes(out, line, length);
+      StreamPutBytes(out, line, length);
       endsLine = PassRestOfLine(source, line, length, out);
     }
     if (index == plan.insertAfterLine && plan.replaceLine < 0 &&
         edit.value != nullptr) {
-      if (!endsLine) std::fputs(plan.lineEnd, out);
+      if (!endsLine) StreamPutText(out, plan.lineEnd);
       PutNewKeyLine(out, edit, plan.lineEnd);
       endsLine = 1;
     }
@@ -154,12 +150,12 @@ int CopyProfileWithEdit(Stream* source, const ProfileEdit& edit,
   if (source != nullptr && source->error) return 0;
   if (edit.value != nullptr && plan.replaceLine < 0 &&
       plan.insertAfterLine < 0) {
-    if (!endsLine) std::fputs(plan.lineEnd, out);
+    if (!endsLine) StreamPutText(out, plan.lineEnd);
     const TextSpan section = TrimmedName(edit.section);
-    std::fputc('[', out);
-    PutBytes(out, section.start, section.length);
-    std::fputc(']', out);
-    std::fputs(plan.lineEnd, out);
+    StreamPutByte(out, '[');
+    StreamPutBytes(out, section.start, section.length);
+    StreamPutByte(out, ']');
+    StreamPutText(out, plan.lineEnd);
     PutNewKeyLine(out, edit, plan.lineEnd);
   }
   return 1;

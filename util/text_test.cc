@@ -1,5 +1,5 @@
 // The bounded text helpers: they never overrun and always say when they cut.
-#include "platform/text.h"
+#include "util/text.h"
 
 #include <gtest/gtest.h>
 

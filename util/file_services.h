@@ -1,7 +1,7 @@
 // File services beyond plain streams: sizes by name, the current directory,
-// path splitting on '/', and the checks the sessions make before they write.
-#ifndef PELKOR_PLATFORM_FILE_SERVICES_H_
-#define PELKOR_PLATFORM_FILE_SERVICES_H_
+// and the checks the sessions make before they write.
+#ifndef PELKOR_UTIL_FILE_SERVICES_H_
+#define PELKOR_UTIL_FILE_SERVICES_H_
 
 #include <cstdint>
 
@@ -10,12 +10,6 @@ int64_t FileSizeByName(const char* path);
 // Puts the current working directory, a full path without a trailing '/',
 // into dir. Returns 1, or 0 (dir empty) when it is unknown or does not fit.
 int GetCurrentDir(char* dir, int capacity);
-// Splits path into its directory (everything up to and including the last
-// '/', empty when there is none), base name and extension (from the last '.'
-// after the last '/', the dot included; empty when there is none). Returns 1
-// when every part fitted its buffer, else 0.
-int SplitPath(const char* path, char* dir, int dirCapacity, char* base,
-              int baseCapacity, char* ext, int extCapacity);
 // 1 when both paths name one existing file (the same device and inode, so
 // also through another path or a link).
 int SameFile(const char* a, const char* b);
@@ -25,4 +19,4 @@ int IsDirectory(const char* path);
 // directory). Returns 1 when it removed it.
 int RemoveIfRegularFile(const char* path);
 
-#endif  // PELKOR_PLATFORM_FILE_SERVICES_H_
+#endif  // PELKOR_UTIL_FILE_SERVICES_H_

@@ -1,13 +1,12 @@
 // One change to a private settings (INI) file, made while the file is copied
 // a line at a time: a first pass finds where the change goes, a second copies
 // every other byte through and makes it.
-#ifndef PELKOR_PLATFORM_PROFILE_EDIT_H_
-#define PELKOR_PLATFORM_PROFILE_EDIT_H_
+#ifndef PELKOR_PLATFORM_PROFILE_PROFILE_EDIT_H_
+#define PELKOR_PLATFORM_PROFILE_PROFILE_EDIT_H_
 
 #include <cstdint>
-#include <cstdio>
 
-#include "platform/stream.h"
+#include "util/stream.h"
 
 // The change WritePrivateProfileString asks for.
 struct ProfileEdit {
@@ -42,8 +41,8 @@ int ProfileEditChanges(const ProfileEdit& edit, const ProfileEditPlan& plan);
 // Copies source from its position to its end into out with edit made as
 // planned; source nullptr stands for an empty file. Returns 0 on a read
 // error or when the file no longer matches the plan. Write errors are left
-// in out for the caller.
+// in out's error flag for the caller.
 int CopyProfileWithEdit(Stream* source, const ProfileEdit& edit,
-                        const ProfileEditPlan& plan, FILE* out);
+                        const ProfileEditPlan& plan, Stream* out);
 
-#endif  // PELKOR_PLATFORM_PROFILE_EDIT_H_
+#endif  // PELKOR_PLATFORM_PROFILE_PROFILE_EDIT_H_

@@ -1,12 +1,10 @@
 // The lines of a private settings (INI) file: reading them one at a time in
 // a bounded buffer, and their syntax (section header, key line, comment or
 // blank, and where a name and a value lie). The reads and the write share it.
-#ifndef PELKOR_PLATFORM_PROFILE_LINE_H_
-#define PELKOR_PLATFORM_PROFILE_LINE_H_
+#ifndef PELKOR_PLATFORM_PROFILE_PROFILE_LINE_H_
+#define PELKOR_PLATFORM_PROFILE_PROFILE_LINE_H_
 
-#include <cstdio>
-
-#include "platform/stream.h"
+#include "util/stream.h"
 
 // The most bytes of one line that are parsed, its line end and a NUL
 // included. A longer line is "overlong": a write copies it through as it is,
@@ -39,10 +37,6 @@ struct ProfileLine {
   int endLength;    // bytes of the line end: 0 (none), 1 (LF) or 2 (CR LF)
 };
 
-// Parses one line of length bytes, its line end included. complete 0 means
-// the line went on past these bytes (overlong).
-void ParseProfileLine(const char* line, int length, int complete,
-                      ProfileLine* parsed);
 // 1 when span equals name, both trimmed of blanks, ignoring the case of A..Z;
 // 0 for the name of an overlong section line.
 int SpanMatchesName(TextSpan span, const char* name);
@@ -65,6 +59,6 @@ int ReadProfileLine(Stream* stream, char* line, int* length,
 // line, overwriting line, and writes each further piece to copyTo unless it
 // is nullptr. Does nothing for a line that was read whole. Returns 1 when the
 // line ended with a line feed, 0 when it ended at the end of the input.
-int PassRestOfLine(Stream* stream, char* line, int length, FILE* copyTo);
+int PassRestOfLine(Stream* stream, char* line, int length, Stream* copyTo);
 
-#endif  // PELKOR_PLATFORM_PROFILE_LINE_H_
+#endif  // PELKOR_PLATFORM_PROFILE_PROFILE_LINE_H_

@@ -1,5 +1,5 @@
-// Stream: buffered byte streams over POSIX file descriptors.
-#include "platform/stream.h"
+// Stream: buffered byte streams over file descriptors, through the file seam.
+#include "util/stream.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "util/file_system.h"
+
 namespace {
 
 // Opens without blocking on a FIFO that has no peer, then makes the
@@ -15,7 +17,7 @@ namespace {
 int OpenNonBlocking(const char* path, int flags) {
   int fd;
   do {
-    fd = open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    fd = Files().open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
   const int current = fcntl(fd, F_GETFL);
@@ -47,11 +49,12 @@ int SeekTo(Stream* stream, int64_t position) {
 ssize_t ReadMore(Stream* stream, int32_t room) {
   ssize_t got;
   do {
-    got = stream->unseekable ? read(stream->fd, stream->buffer + stream->tail,
-                                    static_cast<size_t>(room))
-                             : pread(stream->fd, stream->buffer + stream->tail,
-                                     static_cast<size_t>(room),
-                                     stream->bufferPos + stream->tail);
+    got = stream->unseekable
+              ? Files().read(stream->fd, stream->buffer + stream->tail,
+                             static_cast<size_t>(room))
+              : Files().readAt(stream->fd, stream->buffer + stream->tail,
+                               static_cast<size_t>(room),
+                               stream->bufferPos + stream->tail);
   } while (got < 0 && errno == EINTR);
   return got;
 }
@@ -64,16 +67,22 @@ int StreamOpen(Stream* stream, const char* path, const char* mode) {
       OpenNonBlocking(path, write ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY);
   if (fd < 0) return 0;
   struct stat info;
-  if (!write && (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
-    close(fd);
+  if (!write && (Files().fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
+    Files().close(fd);
     return 0;
   }
+  return StreamOpenDescriptor(stream, fd, mode);
+}
+
+int StreamOpenDescriptor(Stream* stream, int fd, const char* mode) {
+  const bool write = mode[0] == 'w';
   stream->fd = fd;
   if (++lastSerial == 0) ++lastSerial;
   stream->serial = lastSerial;
   stream->isOpen = 1;
   stream->writing = write ? 1 : 0;
-  stream->unseekable = !write && lseek(fd, 0, SEEK_CUR) < 0 ? 1 : 0;
+  stream->unseekable =
+      !write && Files().seek(fd, 0, SEEK_CUR) < 0 ? 1 : 0;
   stream->eof = 0;
   stream->error = 0;
   stream->bufferPos = 0;
@@ -86,17 +95,18 @@ int StreamOpen(Stream* stream, const char* path, const char* mode) {
 
 int StreamIsDevice(const Stream* stream) {
   struct stat info;
-  if (!stream->isOpen || fstat(stream->fd, &info) != 0) return 0;
+  if (!stream->isOpen || Files().fstat(stream->fd, &info) != 0) return 0;
   if (!S_ISCHR(info.st_mode) && !S_ISBLK(info.st_mode)) return 0;
   struct stat input;
-  return !(fstat(STDIN_FILENO, &input) == 0 && input.st_dev == info.st_dev &&
+  return !(Files().fstat(STDIN_FILENO, &input) == 0 &&
+           input.st_dev == info.st_dev &&
            input.st_ino == info.st_ino && input.st_rdev == info.st_rdev);
 }
 
 int StreamClose(Stream* stream) {
   if (!stream->isOpen) return 1;
   if (stream->writing) StreamFlush(stream);
-  if (close(stream->fd) != 0 && errno != EINTR) stream->error = 1;
+  if (Files().close(stream->fd) != 0 && errno != EINTR) stream->error = 1;
   stream->readBefore = StreamBytesRead(stream);
   stream->isOpen = 0;
   stream->head = 0;
@@ -106,7 +116,7 @@ int StreamClose(Stream* stream) {
 }
 
 int StreamFill(Stream* stream) {
-  if (!stream->isOpen || stream->writing) return -1;
+  if (!stream->isOpen || stream->writing) return kEndOfInput;
   stream->bufferPos += stream->tail;
   stream->head = 0;
   stream->tail = 0;
@@ -114,7 +124,7 @@ int StreamFill(Stream* stream) {
   if (got <= 0) {
     if (got < 0) stream->error = 1;
     stream->eof = 1;
-    return -1;
+    return kEndOfInput;
   }
   stream->tail = static_cast<int32_t>(got);
   stream->head = 1;
@@ -125,7 +135,7 @@ void StreamFlush(Stream* stream) {
   int32_t done = 0;
   while (done < stream->head) {
     const ssize_t put =
-        write(stream->fd, stream->buffer + done, stream->head - done);
+        Files().write(stream->fd, stream->buffer + done, stream->head - done);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       stream->error = 1;
@@ -139,6 +149,10 @@ void StreamFlush(Stream* stream) {
 
 void StreamPutText(Stream* stream, const char* text) {
   for (; *text != '\0'; ++text) StreamPutByte(stream, *text);
+}
+
+void StreamPutBytes(Stream* stream, const char* bytes, int count) {
+  for (int i = 0; i < count; ++i) StreamPutByte(stream, bytes[i]);
 }
 
 int StreamReadLine(Stream* stream, char* line, int capacity) {
@@ -177,7 +191,8 @@ int StreamReadAt(Stream* stream, int64_t position, unsigned char* bytes,
   if (!stream->unseekable) {
     ssize_t got;
     do {
-      got = pread(stream->fd, bytes, static_cast<size_t>(count), position);
+      got = Files().readAt(stream->fd, bytes, static_cast<size_t>(count),
+                           position);
     } while (got < 0 && errno == EINTR);
     if (got < 0) return -1;
     stream->readBefore += got;

@@ -1,17 +1,18 @@
 // The lines of a private settings (INI) file: bounded reading and syntax.
-#include "platform/profile_line.h"
+#include "platform/profile/profile_line.h"
 
 #include <sys/stat.h>
 
 #include <cstring>
+
+#include "util/file_system.h"
+#include "util/text.h"
 
 namespace {
 
 // CR counts as a blank too, so that a stray CR (a file cut after its last
 // CR) never ends up in a name or a value.
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 
 TextSpan Trim(const char* start, int length) {
   while (length > 0 && IsBlank(*start)) {
@@ -33,38 +34,8 @@ int PieceEndsLine(const char* piece, int length) {
   return length < kProfileLineCapacity - 1 || piece[length - 1] == '\n';
 }
 
-}  // namespace
-
-int OpenSettingsFile(Stream* stream, const char* path) {
-  if (!StreamOpen(stream, path, "rb")) return 0;
-  struct stat info;
-  if (fstat(stream->fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    StreamClose(stream);
-    return 0;
-  }
-  return 1;
-}
-
-int ReadProfileLine(Stream* stream, char* line, int* length,
-                    ProfileLine* parsed) {
-  *length = StreamReadLine(stream, line, kProfileLineCapacity);
-  if (*length == 0) return 0;
-  ParseProfileLine(line, *length, PieceEndsLine(line, *length), parsed);
-  return 1;
-}
-
-int PassRestOfLine(Stream* stream, char* line, int length, FILE* copyTo) {
-  while (!PieceEndsLine(line, length)) {
-    const int more = StreamReadLine(stream, line, kProfileLineCapacity);
-    if (more == 0) return 0;
-    length = more;
-    if (copyTo != nullptr) {
-      std::fwrite(line, 1, static_cast<size_t>(length), copyTo);
-    }
-  }
-  return line[length - 1] == '\n';
-}
-
+// Parses one line of length bytes, its line end included. complete 0 means
+// the line went on past these bytes (overlong).
 void ParseProfileLine(const char* line, int length, int complete,
                       ProfileLine* parsed) {
   *parsed = ProfileLine{ProfileOther, {line, 0}, {line, 0}, 0, 0};
@@ -120,6 +91,36 @@ void ParseProfileLine(const char* line, int length, int complete,
   parsed->name = key;
   parsed->value = value;
   parsed->valueOffset = static_cast<int>(valueStart - line);
+}
+
+}  // namespace
+
+int OpenSettingsFile(Stream* stream, const char* path) {
+  if (!StreamOpen(stream, path, "rb")) return 0;
+  struct stat info;
+  if (Files().fstat(stream->fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    StreamClose(stream);
+    return 0;
+  }
+  return 1;
+}
+
+int ReadProfileLine(Stream* stream, char* line, int* length,
+                    ProfileLine* parsed) {
+  *length = StreamReadLine(stream, line, kProfileLineCapacity);
+  if (*length == 0) return 0;
+  ParseProfileLine(line, *length, PieceEndsLine(line, *length), parsed);
+  return 1;
+}
+
+int PassRestOfLine(Stream* stream, char* line, int length, Stream* copyTo) {
+  while (!PieceEndsLine(line, length)) {
+    const int more = StreamReadLine(stream, line, kProfileLineCapacity);
+    if (more == 0) return 0;
+    length = more;
+    if (copyTo != nullptr) StreamPutBytes(copyTo, line, length);
+  }
+  return line[length - 1] == '\n';
 }
 
 TextSpan TrimmedName(const char* name) {

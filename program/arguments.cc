@@ -1,0 +1,105 @@
+// The program's command line: its options, read in order, and the usage
+// errors that end the program before anything else runs.
+#include "program/arguments.h"
+
+#include <cstring>
+
+#include "state/app_state.h"
+#include "util/file_services.h"
+
+const char kUsageText[] =
+    "usage: pelkor [FILE]\n"
+    "       pelkor --batch [--decode | --encode] [--force] [--output-dir DIR] "
+    "FILE...\n"
+    "       pelkor --help | --version\n"
+    "\n"
+    "Without --batch, opens the window and handles FILE in it: a name ending\n"
+    "in .txt, .b64, .enc or .asc is decoded, any other is encoded.\n"
+    "\n"
+    "  --batch           no window: handle each FILE by its name, then exit\n"
+    "  --decode          decode every FILE (saved mail: .eml, .msg, ...)\n"
+    "  --encode          encode every FILE\n"
+    "  --force           replace an existing decoded file instead of saving\n"
+    "                    beside it as NAME-1.EXT, NAME-2.EXT, ...\n"
+    "  --output-dir DIR  put the decoded and encoded files in DIR (this run\n"
+    "                    only; the settings file is not changed)\n"
+    "\n"
+    "Batch mode writes each message as one line 'pelkor: CAPTION: TEXT' on\n"
+    "standard error. Exit status: 0 when no message was shown, 1 when one\n"
+    "was, 2 for a usage error.\n";
+
+namespace {
+
+int UsageError(std::FILE* errors, const char* problem, const char* detail) {
+  std::fprintf(errors, "pelkor: %s%s\n%s", problem, detail, kUsageText);
+  return kExitUsage;
+}
+
+}  // namespace
+
+int ParseArguments(int argc, char** argv, Arguments* args, std::FILE* errors) {
+  bool options = true;
+  bool modeGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (!options || arg[0] != '-' || arg[1] == '\0') {
+      args->files.push_back(argv[i]);
+      continue;
+    }
+    if (std::strcmp(arg, "--") == 0) {
+      options = false;
+    } else if (std::strcmp(arg, "--batch") == 0) {
+      args->batch = true;
+    } else if (std::strcmp(arg, "--decode") == 0 ||
+               std::strcmp(arg, "--encode") == 0) {
+      const BatchMode mode = arg[2] == 'd' ? kBatchDecode : kBatchEncode;
+      if (modeGiven && args->mode != mode) {
+        return UsageError(errors, "--decode and --encode exclude each other",
+                          "");
+      }
+      args->mode = mode;
+      modeGiven = true;
+    } else if (std::strcmp(arg, "--force") == 0) {
+      args->force = true;
+    } else if (std::strcmp(arg, "--output-dir") == 0) {
+      if (i + 1 >= argc)
+        return UsageError(errors, "--output-dir needs a DIR", "");
+      args->outputDir = argv[++i];
+    } else if (std::strncmp(arg, "--output-dir=", 13) == 0) {
+      args->outputDir = arg + 13;
+    } else if (std::strcmp(arg, "--help") == 0) {
+      args->help = true;
+    } else if (std::strcmp(arg, "--version") == 0) {
+      args->version = true;
+    } else {
+      return UsageError(errors, "unknown option ", arg);
+    }
+  }
+  if (args->help || args->version) return 0;
+  if (!args->batch) {
+    if (modeGiven || args->force || args->outputDir != nullptr) {
+      return UsageError(errors,
+                        "--decode, --encode, --force and --output-dir need ",
+                        "--batch");
+    }
+    if (args->files.size() > 1) {
+      return UsageError(errors, "without --batch, give at most one FILE", "");
+    }
+    return 0;
+  }
+  if (args->files.empty())
+    return UsageError(errors, "--batch needs a FILE", "");
+  for (const char* file : args->files) {
+    if (file[0] == '\0') return UsageError(errors, "empty FILE name", "");
+  }
+  if (args->outputDir != nullptr) {
+    // An empty DIR would put the files in the root directory.
+    if (args->outputDir[0] == '\0' ||
+        std::strlen(args->outputDir) >= static_cast<size_t>(kPathCapacity) ||
+        !IsDirectory(args->outputDir)) {
+      return UsageError(errors,
+                        "--output-dir is not a directory: ", args->outputDir);
+    }
+  }
+  return 0;
+}
