@@ -225,24 +225,23 @@ uint32_t DecodeQuads(const QuadTables& tables, RunState* run, uint32_t quads) {
 
 // The block path. The loop calls it when the character c it has just read
 // is plain and at least one unit can be counted before the next check of
-// the fast pump rhythm or progress step (units, from UnitsBeforeEvent). c is
-// the byte before app.decodeInput's head. The run starts at c and takes the
-// plain characters and skipped bytes behind it in the input buffer, up to units
-// characters; it ends at any other byte ('=', bit 7, an ending character),
-// at the end of the buffer or after the units-th character. For each
-// character the exact loop would call PutBits, read on to the next
+// the fast pump rhythm or progress step (units, from UnitsBeforeEvent). c
+// is the byte before app.decodeInput's head. The run starts at c and takes
+// the plain characters and skipped bytes behind it in the input buffer, up
+// to units characters; it ends at any other byte ('=', bit 7, an ending
+// character), at the end of the buffer or after the units-th character. For
+// each character the exact loop would call PutBits, read on to the next
 // printable byte and count a unit. Here the characters go into the
 // accumulator four at a time where four plain ones follow each other (else
 // one at a time, as PutBits takes them), through the CPU's vector loops
-// where no bits are left over (whole lines, long runs), the skipped bytes
-// are stepped
-// over, the byte after the run is read by ReadBase64Char (which skips,
-// refills or meets the end of the input exactly as in the exact loop) and
-// the units are counted together, none of them being an event. Returns
-// what ReadBase64Char returned. bitBuffer, bitCount and bitsPrimed are left
-// as the PutBits calls leave them. The output buffer is flushed when a byte
-// is due and it is full, as StreamPutByte does, so the file is written in
-// the same pieces.
+// where no bits are left over (whole lines, long runs); the skipped bytes
+// are stepped over, the byte after the run is read by ReadBase64Char (which
+// skips, refills or meets the end of the input exactly as in the exact
+// loop) and the units are counted together, none of them being an event.
+// Returns what ReadBase64Char returned. bitBuffer, bitCount and bitsPrimed
+// are left as the PutBits calls leave them. The output buffer is flushed
+// when a byte is due and it is full, as StreamPutByte does, so the file is
+// written in the same pieces.
 int DecodeRun(const QuadTables& tables, uint32_t units, int16_t* pumpCount) {
   Stream* in = &app.decodeInput;
   Stream* out = &app.decodeOutput;

@@ -1,6 +1,6 @@
-// The codec's vector loops for x86-64, one file per loop and instruction
-// set, each compiled for its instruction set alone (a target attribute), so
-// that the rest of the program stays baseline x86-64. See
+// The codec's vector loops for x86-64, one file per direction and
+// instruction set, each compiled for its instruction set alone (a target
+// attribute), so that the rest of the program stays baseline x86-64. See
 // codec/vector_loops.h for what each loop does.
 #ifndef PELKOR_CODEC_X86_LOOPS_H_
 #define PELKOR_CODEC_X86_LOOPS_H_
