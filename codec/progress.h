@@ -31,15 +31,15 @@ inline constexpr int16_t kPumpInterval = 100;
 
 // Counts one unit, in this order: adds 1 to app.progressCount; adds 1 to
 // *pumpCount and, when it reaches kPumpInterval (a pump point), calls
-// PumpMessages (with fast, only when FastPumpDue says so) and sets it back
-// to 0; when app.progressCount then equals app.progressStep, raises
+// PumpMessages (with fast, the fast paths' rhythm: only when FastPumpDue
+// says so) and sets it back to 0; when app.progressCount then equals app.progressStep, raises
 // app.progressPos by 1 unless it is already kProgressFull, asks for a repaint
 // of app.mainWindow without erasing (also when the bar did not move) and sets
 // app.progressCount to 0.
 // Returns 1, or 0 at a pump point when app.stopRequested is set (a message
 // handled by the pump: the user closed the window): the caller's loop then
 // stops at once, and this unit makes no progress step.
-inline int CountProgressUnit(int16_t* pumpCount, bool fast) {
+inline int CountProgressUnit(int16_t* pumpCount, bool fast = false) {
   app.progressCount += 1;
   *pumpCount += 1;
   if (*pumpCount == kPumpInterval) {
@@ -64,7 +64,7 @@ inline int CountProgressUnit(int16_t* pumpCount, bool fast) {
 // at once with CountProgressUnits and leaves the unit of the event itself
 // to CountProgressUnit, so pumps and steps fall on the same units either
 // way.
-inline uint32_t UnitsBeforeEvent(int16_t pumpCount, bool fast) {
+inline uint32_t UnitsBeforeEvent(int16_t pumpCount, bool fast = false) {
   if (pumpCount < 0 || pumpCount >= kPumpInterval) return 0;
   uint32_t toPump = static_cast<uint32_t>(kPumpInterval - 1 - pumpCount);
   if (fast) {
