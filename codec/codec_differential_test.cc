@@ -100,7 +100,7 @@ struct Outcome {
   uint32_t liveBits;
 };
 
-// 1 when every element of part is in whole, in the same order.
+// True when every element of part is in whole, in the same order.
 bool IsSubsequence(const std::vector<Seen>& part,
                    const std::vector<Seen>& whole) {
   size_t at = 0;
