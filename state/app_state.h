@@ -90,6 +90,10 @@ struct AppState {
   int16_t encodeEof;        // encoder: the input ended during this GetBits call
   int16_t encodePumpCount;  // encoder: input reads since the last pump, 0..99
   int16_t lineCharCount;    // encoder: characters on the current line, 0..72
+  uint32_t pumpPointsPassed;  // fast codec paths: pump points passed since
+                              // their last pump (codec/pump_rhythm.h)
+  int64_t lastPumpNanos;      // fast codec paths: the monotonic clock at
+                              // their last pump, in nanoseconds
 
   // --- Encode session ---
   char windowTitle[kWindowTitleCapacity];  // the main window's title while a
