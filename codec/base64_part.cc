@@ -182,7 +182,7 @@ int RunPart(bool blocks, Stream* input, int64_t length, Stream* output) {
   // into nothing, and the session reports the failure at once.
   while (left > 0 && output->error == 0) {
     if (blocks && input->head < input->tail) {
-      uint32_t n = UnitsBeforeEvent(pumpCount);
+      uint32_t n = UnitsBeforeEvent(pumpCount, true);
       const auto buffered = static_cast<uint32_t>(input->tail - input->head);
       if (buffered < n) n = buffered;
       if (left < n) n = static_cast<uint32_t>(left);
@@ -202,7 +202,7 @@ int RunPart(bool blocks, Stream* input, int64_t length, Stream* output) {
     if (byte < 0) return 1;
     Step(&state, byte, output);
     --left;
-    if (CountProgressUnit(&pumpCount) == 0) return 0;
+    if (CountProgressUnit(&pumpCount, blocks) == 0) return 0;
   }
   return 1;
 }

@@ -17,8 +17,9 @@
 //   its pads; a last group of one character gives nothing (its 6 bits are
 //   dropped).
 // Every byte of the range counts one unit of the progress model (see
-// codec/progress.h), so the bar moves over the input's bytes and the window
-// is served every 100 of them.
+// codec/progress.h), so the bar moves over the input's bytes; the window is
+// served at the fast paths' rhythm (codec/pump_rhythm.h: at least every
+// 60 000 bytes and every 5 ms), and by the reference every 100 bytes.
 #ifndef PELKOR_CODEC_BASE64_PART_H_
 #define PELKOR_CODEC_BASE64_PART_H_
 
@@ -37,9 +38,10 @@
 int DecodeBase64Part(Stream* input, int64_t length, Stream* output);
 
 // DecodeBase64Part done one byte at a time through StreamGetByte and
-// StreamPutByte, without the block path. It is the reference the block path
-// must match in every output byte, pump, repaint and input position; the
-// differential test runs both.
+// StreamPutByte, without the block path, pumping at every pump point. It is
+// the reference the block path must match in every output byte, repaint and
+// input position; the block path pumps at some of its pumps only, seeing
+// there what it saw. The differential test runs both.
 int DecodeBase64PartExact(Stream* input, int64_t length, Stream* output);
 
 #endif  // PELKOR_CODEC_BASE64_PART_H_

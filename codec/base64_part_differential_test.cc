@@ -1,16 +1,22 @@
 // The block path of the MIME part loop against its exact path: the same
 // ranges and starting states through DecodeBase64Part and
 // DecodeBase64PartExact must give the same output bytes, result, progress
-// fields, pumps (and what each pump saw), repaints and input position.
+// fields, repaints (each with the state it saw) and input position, under
+// the program's pump rhythm and two that pump far more often. The block
+// path pumps at some of the exact path's pumps only: each of its pumps must
+// see what the exact path saw there, and a run stopped at a pump must end
+// as the exact run stopped at that same pump.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "codec/base64_part.h"
+#include "codec/pump_rhythm.h"
 #include "state/app_state.h"
 #include "tests/test_support.h"
 #include "util/stream.h"
@@ -22,31 +28,70 @@ constexpr char kAlphabet[] =
 // Bytes the loop skips: line ends, blanks, stray text, NUL, bit 7.
 constexpr char kJunk[] = "\r\n\t \x00*-.\"@~\x7F\x80\xC1\xE1\xFF";
 constexpr uint32_t kSteps[] = {0, 1, 2, 3, 7, 100};
+// The block runs' rhythms, taken in turn: the program's; a pump at every
+// third pump point; a look at every point that pumps by volume alone, at
+// every seventh.
+constexpr PumpRhythm kRhythms[] = {
+    kFastPumpRhythm,
+    {3, 3, 0},
+    {1, 7, std::numeric_limits<int64_t>::max()},
+};
+constexpr int kRhythmCount = sizeof kRhythms / sizeof kRhythms[0];
+
+// What a pump or a repaint request saw: the input and output positions,
+// the bar and the progress count.
+using Seen = std::vector<int64_t>;
 
 struct Start {
   uint64_t progressStep;
   uint64_t progressCount;
   int32_t progressPos;
-  int closeAtPump;        // 0: never
+  int closeAtPump;        // the user closes the window at the block run's
+                          // pump of that number; 0: never
   bool fullDisk = false;  // the output is /dev/full: its first flush fails
+};
+
+// How a run goes: the exact path, or the block path with a rhythm; where
+// the user closes the window.
+struct Way {
+  bool blocks;
+  PumpRhythm rhythm;
+  int closeAtPump;      // at this pump of the run, 0: not by number
+  const Seen* closeAt;  // at the pump that sees this, nullptr: not by state
 };
 
 struct Outcome {
   std::string output;
   int result;
   int64_t inputPosition, outputPosition;
-  std::vector<int64_t> atPump;
+  std::vector<Seen> atPump, atRepaint;
   uint64_t progressCount;
   int32_t progressPos;
   int16_t stopRequested;
-  int pumps, repaints;
 };
+
+// True when every element of part is in whole, in the same order.
+bool IsSubsequence(const std::vector<Seen>& part,
+                   const std::vector<Seen>& whole) {
+  size_t at = 0;
+  for (const Seen& seen : part) {
+    while (at < whole.size() && whole[at] != seen) ++at;
+    if (at == whole.size()) return false;
+    ++at;
+  }
+  return true;
+}
 
 class Base64PartDifferentialTest : public test::PelkorTest {
  protected:
-  // Decodes [skip, skip + length) of file with one path.
-  Outcome Run(bool blocks, const std::string& file, size_t skip, size_t length,
-              const Start& start) {
+  void TearDown() override {
+    fastPumpRhythm = kFastPumpRhythm;
+    test::PelkorTest::TearDown();
+  }
+
+  // Decodes [skip, skip + length) of file one way.
+  Outcome Run(const Way& way, const std::string& file, size_t skip,
+              size_t length, const Start& start) {
     const std::string in = dir_.File("in");
     const std::string out = start.fullDisk ? "/dev/full" : dir_.File("out");
     std::remove(in.c_str());
@@ -57,6 +102,9 @@ class Base64PartDifferentialTest : public test::PelkorTest {
     app.progressStep = start.progressStep;
     app.progressCount = start.progressCount;
     app.progressPos = start.progressPos;
+    app.pumpPointsPassed = 0;
+    app.lastPumpNanos = 0;
+    fastPumpRhythm = way.rhythm;
     Stream* input = &input_;
     Stream* output = &output_;
     EXPECT_EQ(StreamOpen(input, in.c_str(), "rb"), 1);
@@ -66,22 +114,27 @@ class Base64PartDifferentialTest : public test::PelkorTest {
     for (size_t i = 0; i < skip; ++i) StreamGetByte(input);
 
     Outcome o{};
-    const int polls = fake_->pollCount;
-    const size_t invalidations = fake_->invalidations.size();
-    fake_->onPoll = [&](int count) {
-      for (int64_t seen :
-           {StreamTell(input), StreamTell(output), int64_t{app.progressPos},
-            static_cast<int64_t>(app.progressCount)}) {
-        o.atPump.push_back(seen);
-      }
-      if (count - polls == start.closeAtPump) {
+    auto now = [&] {
+      return Seen{StreamTell(input), StreamTell(output),
+                  int64_t{app.progressPos},
+                  static_cast<int64_t>(app.progressCount)};
+    };
+    fake_->onPoll = [&](int) {
+      o.atPump.push_back(now());
+      if (static_cast<int>(o.atPump.size()) == way.closeAtPump ||
+          (way.closeAt != nullptr && o.atPump.back() == *way.closeAt)) {
         PostMessage(window_, WM_CLOSE, 0, 0);
       }
     };
+    fake_->onInvalidate = [&](const fake::Invalidation& invalidation) {
+      o.atRepaint.push_back(now());
+      o.atRepaint.back().push_back(invalidation.erase);
+    };
     const auto n = static_cast<int64_t>(length);
-    o.result = blocks ? DecodeBase64Part(input, n, output)
-                      : DecodeBase64PartExact(input, n, output);
+    o.result = way.blocks ? DecodeBase64Part(input, n, output)
+                          : DecodeBase64PartExact(input, n, output);
     fake_->onPoll = nullptr;
+    fake_->onInvalidate = nullptr;
     o.inputPosition = StreamTell(input);
     o.outputPosition = StreamTell(output);
     EXPECT_EQ(StreamClose(input), 1);
@@ -90,30 +143,43 @@ class Base64PartDifferentialTest : public test::PelkorTest {
     o.progressCount = app.progressCount;
     o.progressPos = app.progressPos;
     o.stopRequested = app.stopRequested;
-    o.pumps = fake_->pollCount - polls;
-    o.repaints = static_cast<int>(fake_->invalidations.size() - invalidations);
     return o;
   }
 
-  void ExpectSame(const std::string& file, size_t skip, size_t length,
-                  const Start& start, const std::string& label) {
+  // Runs the range through the exact path and through the block path, and
+  // compares what they left. Returns the block run's outcome.
+  Outcome ExpectSame(const std::string& file, size_t skip, size_t length,
+                     const Start& start, const std::string& label) {
+    const int rhythm = turn_++ % kRhythmCount;
     SCOPED_TRACE(label + ", step " + std::to_string(start.progressStep) +
                  ", count " + std::to_string(start.progressCount) +
-                 ", close at pump " + std::to_string(start.closeAtPump));
-    const Outcome exact = Run(false, file, skip, length, start);
-    const Outcome fast = Run(true, file, skip, length, start);
+                 ", close at pump " + std::to_string(start.closeAtPump) +
+                 ", rhythm " + std::to_string(rhythm));
+    const Way way{true, kRhythms[rhythm], start.closeAtPump, nullptr};
+    const Outcome fast = Run(way, file, skip, length, start);
+    Way reference{false, kFastPumpRhythm, 0, nullptr};
+    if (start.closeAtPump > 0 &&
+        static_cast<int>(fast.atPump.size()) >= start.closeAtPump) {
+      // The exact run stops where the block run was.
+      reference.closeAt = &fast.atPump[start.closeAtPump - 1];
+    }
+    const Outcome exact = Run(reference, file, skip, length, start);
     EXPECT_TRUE(fast.output == exact.output)
         << "output differs: " << fast.output.size() << " bytes against "
         << exact.output.size();
     EXPECT_EQ(fast.result, exact.result);
     EXPECT_EQ(fast.inputPosition, exact.inputPosition);
     EXPECT_EQ(fast.outputPosition, exact.outputPosition);
-    EXPECT_TRUE(fast.atPump == exact.atPump) << "a pump saw another state";
+    EXPECT_TRUE(fast.atRepaint == exact.atRepaint)
+        << "a repaint request saw another state";
+    EXPECT_TRUE(IsSubsequence(fast.atPump, exact.atPump))
+        << "a pump fell where the exact path has none, or saw another state";
+    EXPECT_GE(fast.atPump.size(),
+              exact.atPump.size() / kRhythms[rhythm].pointsPerPump);
     EXPECT_EQ(fast.progressCount, exact.progressCount);
     EXPECT_EQ(fast.progressPos, exact.progressPos);
     EXPECT_EQ(fast.stopRequested, exact.stopRequested);
-    EXPECT_EQ(fast.pumps, exact.pumps);
-    EXPECT_EQ(fast.repaints, exact.repaints);
+    return fast;
   }
 
   void ExpectSameForEveryStep(const std::string& file, size_t skip,
@@ -150,6 +216,7 @@ class Base64PartDifferentialTest : public test::PelkorTest {
   Stream input_{};
   Stream output_{};
   std::mt19937 random_{20240917};
+  int turn_ = 0;
 };
 
 TEST_F(Base64PartDifferentialTest, RandomAndAdversarialBodies) {
@@ -221,8 +288,7 @@ TEST_F(Base64PartDifferentialTest, BothStopAtTheFirstFailedWrite) {
       RandomText(1000, 30, 10, 20);
   for (uint32_t step : kSteps) {
     const Start start{step, 0, 0, 0, true};
-    ExpectSame(text, 0, text.size(), start, "full disk");
-    const Outcome fast = Run(true, text, 0, text.size(), start);
+    const Outcome fast = ExpectSame(text, 0, text.size(), start, "full disk");
     // One output buffer's worth of input, not all of it.
     EXPECT_LT(fast.inputPosition, static_cast<int64_t>(text.size()) / 2);
   }

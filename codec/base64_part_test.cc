@@ -108,20 +108,31 @@ TEST_F(Base64PartTest, AnInputThatEndsEarlyEndsTheBody) {
 }
 
 TEST_F(Base64PartTest, EveryInputByteIsAUnitOfProgress) {
-  // 1000 bytes: 10 pumps; with a step of 100, 10 steps of the bar.
+  // 1000 bytes: 10 pump points; with a step of 100, 10 steps of the bar.
+  // The reference pumps at every point; the block path at some of them
+  // (codec/pump_rhythm.h) and steps the bar alike.
   std::string body;
   while (body.size() < 1000) body += "YWJj\r\n";
   body.resize(1000);
-  app.progressStep = 100;
-  Decode(body);
-  EXPECT_EQ(pumps_, 10);
-  EXPECT_EQ(app.progressPos, 10);
-  EXPECT_EQ(app.progressCount, 0u);
-  EXPECT_EQ(fake_->invalidations.size(), 10u);
-  // 99 bytes: no pump.
+  for (const bool exact : {true, false}) {
+    SCOPED_TRACE(exact ? "exact" : "blocks");
+    app.progressStep = 100;
+    app.progressCount = 0;
+    app.progressPos = 0;
+    const size_t invalidations = fake_->invalidations.size();
+    Decode(body, "", "", exact);
+    if (exact) {
+      EXPECT_EQ(pumps_, 10);
+    }
+    EXPECT_LE(pumps_, 10);
+    EXPECT_EQ(app.progressPos, 10);
+    EXPECT_EQ(app.progressCount, 0u);
+    EXPECT_EQ(fake_->invalidations.size() - invalidations, 10u);
+  }
+  // 99 bytes: no pump point.
   app.progressStep = 0;
   app.progressCount = 0;
-  Decode(body.substr(0, 99));
+  Decode(body.substr(0, 99), "", "", true);
   EXPECT_EQ(pumps_, 0);
   EXPECT_EQ(app.progressCount, 99u);
 }
@@ -129,7 +140,7 @@ TEST_F(Base64PartTest, EveryInputByteIsAUnitOfProgress) {
 TEST_F(Base64PartTest, ClosingTheWindowStopsTheBodyAtThatPump) {
   const std::string body(5000, 'Q');
   CloseWindowAtPump(3);
-  const std::string bytes = Decode(body);
+  const std::string bytes = Decode(body, "", "", true);
   EXPECT_EQ(result_, 0);
   EXPECT_EQ(app.stopRequested, 1);
   EXPECT_EQ(pumps_, 3);

@@ -18,18 +18,19 @@ namespace {
 // in any of the encodings.
 constexpr int64_t kPeekRead = 8192;
 
-// Counts n units of progress as n calls of CountProgressUnit would. Returns
-// 0 when a pump saw the user close the window.
+// Counts n units of progress as n calls of CountProgressUnit would, at the
+// fast paths' pump rhythm. Returns 0 when a pump saw the user close the
+// window.
 int CountUnits(int16_t* pumpCount, int64_t n) {
   while (n > 0) {
-    const uint32_t free = UnitsBeforeEvent(*pumpCount);
+    const uint32_t free = UnitsBeforeEvent(*pumpCount, true);
     if (free > 0) {
       const uint32_t take = n < free ? static_cast<uint32_t>(n) : free;
       CountProgressUnits(pumpCount, take);
       n -= take;
       continue;
     }
-    if (CountProgressUnit(pumpCount) == 0) return 0;
+    if (CountProgressUnit(pumpCount, true) == 0) return 0;
     --n;
   }
   return 1;
