@@ -1,8 +1,10 @@
 // The RFC 2045 Base64 loop of a MIME part. The exact path takes every byte
 // through StreamGetByte, one step of the decoder and one progress unit. The
 // block path decodes runs of plain characters and skipped bytes straight
-// between the two stream buffers, as many as can be counted before the next
-// pump or progress step, and hands each pad back to the exact path.
+// between the two stream buffers (runs of whole groups with the CPU's vector
+// loop where no bits are left over), as many as can be counted before the
+// next check of the pump rhythm or progress step, and hands each pad back to
+// the exact path.
 #include "codec/base64_part.h"
 
 #include <bit>
@@ -11,6 +13,7 @@
 
 #include "codec/alphabet.h"
 #include "codec/progress.h"
+#include "codec/vector_loops.h"
 
 namespace {
 
@@ -111,11 +114,14 @@ inline void PutGroupBytes(unsigned char* dst, uint32_t group) {
 // The block path: decodes the n bytes at the input's head, all of them in
 // its buffer, as n calls of Step would, but stops before a pad (which the
 // caller hands to Step). Four plain characters in a row go into the
-// accumulator at once. The output buffer is flushed when a byte is due and
-// it is full, as StreamPutByte does. Returns the bytes taken.
+// accumulator at once, runs of such groups through the vector loop when the
+// accumulator holds no live bits (a line of 76 characters ends with none).
+// The output buffer is flushed when a byte is due and it is full, as
+// StreamPutByte does. Returns the bytes taken.
 uint32_t DecodeBlock(PartState* state, Stream* input, uint32_t n,
                      Stream* output) {
   const PartTables& t = Tables();
+  const DecodeQuadsLoop vectorQuads = ActiveVectorLoops().decodeQuads;
   const unsigned char* const start = input->buffer + input->head;
   const unsigned char* const end = start + n;
   const unsigned char* s = start;
@@ -130,6 +136,17 @@ uint32_t DecodeBlock(PartState* state, Stream* input, uint32_t n,
     const size_t room =
         free > 0 ? static_cast<size_t>(free) / kBytesPerQuad : 0;
     if (room < quads) quads = room;
+    // With no live bits the accumulator's content no longer matters: the
+    // groups' bytes are all there is.
+    if (count == 0 && vectorQuads != nullptr && quads > 0) {
+      const size_t decoded = vectorQuads(s, quads, dst);
+      if (decoded > 0) {
+        s += decoded * kCharsPerQuad;
+        dst += decoded * kBytesPerQuad;
+        quads -= decoded;
+        data = true;
+      }
+    }
     // Shifting left by 24 keeps the live bits (fewer than 8) above the new
     // group, so they come out at the top of its 3 bytes; count stays.
     for (; quads > 0; --quads) {

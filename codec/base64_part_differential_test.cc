@@ -1,8 +1,9 @@
 // The block path of the MIME part loop against its exact path: the same
 // ranges and starting states through DecodeBase64Part and
 // DecodeBase64PartExact must give the same output bytes, result, progress
-// fields, repaints (each with the state it saw) and input position, under
-// the program's pump rhythm and two that pump far more often. The block
+// fields, repaints (each with the state it saw) and input position, with
+// the scalar loops and each vector loop this CPU runs, under the program's
+// pump rhythm and two that pump far more often (taken in turn). The block
 // path pumps at some of the exact path's pumps only: each of its pumps must
 // see what the exact path saw there, and a run stopped at a pump must end
 // as the exact run stopped at that same pump.
@@ -17,6 +18,7 @@
 
 #include "codec/base64_part.h"
 #include "codec/pump_rhythm.h"
+#include "codec/vector_loops.h"
 #include "state/app_state.h"
 #include "tests/test_support.h"
 #include "util/stream.h"
@@ -38,6 +40,17 @@ constexpr PumpRhythm kRhythms[] = {
 };
 constexpr int kRhythmCount = sizeof kRhythms / sizeof kRhythms[0];
 
+// Every set of loops a block run can take here: the scalar one and each
+// vector one this CPU runs.
+std::vector<CodecPath> FastPaths() {
+  std::vector<CodecPath> paths;
+  for (int i = 0; i < kCodecPathCount; ++i) {
+    const CodecPath path = static_cast<CodecPath>(i);
+    if (CodecPathSupported(path)) paths.push_back(path);
+  }
+  return paths;
+}
+
 // What a pump or a repaint request saw: the input and output positions,
 // the bar and the progress count.
 using Seen = std::vector<int64_t>;
@@ -55,6 +68,7 @@ struct Start {
 // the user closes the window.
 struct Way {
   bool blocks;
+  CodecPath path;
   PumpRhythm rhythm;
   int closeAtPump;      // at this pump of the run, 0: not by number
   const Seen* closeAt;  // at the pump that sees this, nullptr: not by state
@@ -86,6 +100,7 @@ class Base64PartDifferentialTest : public test::PelkorTest {
  protected:
   void TearDown() override {
     fastPumpRhythm = kFastPumpRhythm;
+    ForceCodecPath(BestCodecPath());
     test::PelkorTest::TearDown();
   }
 
@@ -105,6 +120,7 @@ class Base64PartDifferentialTest : public test::PelkorTest {
     app.pumpPointsPassed = 0;
     app.lastPumpNanos = 0;
     fastPumpRhythm = way.rhythm;
+    EXPECT_EQ(ForceCodecPath(way.path), 1);
     Stream* input = &input_;
     Stream* output = &output_;
     EXPECT_EQ(StreamOpen(input, in.c_str(), "rb"), 1);
@@ -150,14 +166,17 @@ class Base64PartDifferentialTest : public test::PelkorTest {
   // compares what they left. Returns the block run's outcome.
   Outcome ExpectSame(const std::string& file, size_t skip, size_t length,
                      const Start& start, const std::string& label) {
-    const int rhythm = turn_++ % kRhythmCount;
+    const int turn = turn_++;
+    const int rhythm = turn % kRhythmCount;
+    const CodecPath path = paths_[(turn / kRhythmCount) % paths_.size()];
     SCOPED_TRACE(label + ", step " + std::to_string(start.progressStep) +
                  ", count " + std::to_string(start.progressCount) +
                  ", close at pump " + std::to_string(start.closeAtPump) +
-                 ", rhythm " + std::to_string(rhythm));
-    const Way way{true, kRhythms[rhythm], start.closeAtPump, nullptr};
+                 ", path " + CodecPathName(path) + ", rhythm " +
+                 std::to_string(rhythm));
+    const Way way{true, path, kRhythms[rhythm], start.closeAtPump, nullptr};
     const Outcome fast = Run(way, file, skip, length, start);
-    Way reference{false, kFastPumpRhythm, 0, nullptr};
+    Way reference{false, CodecPath::kScalar, kFastPumpRhythm, 0, nullptr};
     if (start.closeAtPump > 0 &&
         static_cast<int>(fast.atPump.size()) >= start.closeAtPump) {
       // The exact run stops where the block run was.
@@ -217,6 +236,7 @@ class Base64PartDifferentialTest : public test::PelkorTest {
   Stream output_{};
   std::mt19937 random_{20240917};
   int turn_ = 0;
+  const std::vector<CodecPath> paths_ = FastPaths();
 };
 
 TEST_F(Base64PartDifferentialTest, RandomAndAdversarialBodies) {

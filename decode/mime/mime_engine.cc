@@ -12,6 +12,8 @@
 #include "decode/mime/mime_module.h"
 #include "platform/pump_messages.h"
 #include "platform/windows_api.h"
+#include "codec/pump_rhythm.h"
+#include "codec/vector_loops.h"
 #include "state/app_state.h"
 #include "util/program_dir.h"
 
@@ -23,7 +25,9 @@ extern "C" const MimeModuleCalls* PelkorMimeModule() __attribute__((weak));
 // program that can load it, whether or not it calls them itself.
 extern const void* const kMimeHostSymbols[] = {
     reinterpret_cast<const void*>(&PumpMessages),
-    reinterpret_cast<const void*>(&InvalidateRect), &app};
+    reinterpret_cast<const void*>(&InvalidateRect),
+    reinterpret_cast<const void*>(&ActiveVectorLoops),
+    reinterpret_cast<const void*>(&FastPumpDue), &fastPumpRhythm, &app};
 
 namespace {
 

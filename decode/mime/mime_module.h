@@ -23,7 +23,8 @@ struct MimeModuleCalls {
 };
 
 // The module's entry point: its table. The module resolves app,
-// PumpMessages and InvalidateRect from the program that loads it (see
+// PumpMessages, InvalidateRect, FastPumpDue, fastPumpRhythm and
+// ActiveVectorLoops from the program that loads it (see
 // decode/mime/host_symbols.list); everything else it carries itself.
 extern "C" const MimeModuleCalls* PelkorMimeModule();
 
