@@ -9,11 +9,11 @@
 #include <cstring>
 #include <string>
 
+#include "codec/pump_rhythm.h"
+#include "codec/vector_loops.h"
 #include "decode/mime/mime_module.h"
 #include "platform/pump_messages.h"
 #include "platform/windows_api.h"
-#include "codec/pump_rhythm.h"
-#include "codec/vector_loops.h"
 #include "state/app_state.h"
 #include "util/program_dir.h"
 
@@ -27,7 +27,9 @@ extern const void* const kMimeHostSymbols[] = {
     reinterpret_cast<const void*>(&PumpMessages),
     reinterpret_cast<const void*>(&InvalidateRect),
     reinterpret_cast<const void*>(&ActiveVectorLoops),
-    reinterpret_cast<const void*>(&FastPumpDue), &fastPumpRhythm, &app};
+    reinterpret_cast<const void*>(&FastPumpDue),
+    &fastPumpRhythm,
+    &app};
 
 namespace {
 
