@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/windows_api.h"
+#include "state/mime_state.h"
 #include "state/scan_index_state.h"
 #include "state/shared_numbers.h"
 #include "util/stream.h"
@@ -78,6 +79,7 @@ struct AppState {
   Stream decodeOutput;               // the decoded file of the current pass
   Stream encodeInput;                // the file being encoded, read in binary
   Stream encodeOutput;  // the encoded text; CR LF written by the encoder
+  MimeState mime;       // the MIME-structure engine (decode/mime/)
 
   // --- Codec ---
   uint32_t bitBuffer;       // bit accumulator shared by both codec loops; new
