@@ -23,6 +23,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION mail)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PELKOR_HOMEPAGE_URL})
 # The libraries the programs link (Qt, the C++ runtime), from dpkg-shlibdeps
 # (package dpkg-dev); Debian's Qt carries its X11 platform plugin with them.
+# The MIME-structure module adds GMime and libmagic; it reads the system's
+# table of MIME types (media-types) to name a nameless attachment.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS media-types)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS bash-completion)
 include(CPack)

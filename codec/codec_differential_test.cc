@@ -1,17 +1,25 @@
-// The block paths of both codec loops against their exact paths: the same
+// The fast paths of both codec loops against their exact paths: the same
 // inputs and starting states through EncodeBody and EncodeBodyExact, and
 // through DecodeBody and DecodeBodyExact, must give the same output bytes,
-// flags, counters, accumulator, pumps, repaints and input position.
+// flags, counters, accumulator, repaints (each with the state it saw) and
+// input position, for every set of vector loops this CPU runs and for the
+// scalar one, under the program's pump rhythm and two that pump far more
+// often. The fast paths pump at some of the exact path's pumps only: each
+// of their pumps must see what the exact path saw there, and a fast run
+// stopped at a pump must end as the exact run stopped at that same pump.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "codec/decode_body.h"
 #include "codec/encode_body.h"
+#include "codec/pump_rhythm.h"
+#include "codec/vector_loops.h"
 #include "state/app_state.h"
 #include "tests/test_support.h"
 #include "util/stream.h"
@@ -28,6 +36,30 @@ constexpr char kEnding[] = " -.:\"@[`{~\xA0\xAD\xC0\xFE";
 constexpr uint32_t kSteps[] = {0, 1, 2, 3, 7, 100};
 // More passes than any input here has ending characters.
 constexpr int kMostPasses = 400;
+// The fast runs' rhythms, taken in turn: the program's; a pump at every
+// third pump point, so that runs are cut and stops fall every 300 units; a
+// look at every point that pumps by volume alone, at every seventh.
+constexpr PumpRhythm kRhythms[] = {
+    kFastPumpRhythm,
+    {3, 3, 0},
+    {1, 7, std::numeric_limits<int64_t>::max()},
+};
+constexpr int kRhythmCount = sizeof kRhythms / sizeof kRhythms[0];
+
+// Every set of loops a fast run can take here: the scalar one and each
+// vector one this CPU runs.
+std::vector<CodecPath> FastPaths() {
+  std::vector<CodecPath> paths;
+  for (int i = 0; i < kCodecPathCount; ++i) {
+    const CodecPath path = static_cast<CodecPath>(i);
+    if (CodecPathSupported(path)) paths.push_back(path);
+  }
+  return paths;
+}
+
+// What a pump or a repaint request saw: the input and output positions,
+// the bar, the progress count, the accumulator's bit count and the line.
+using Seen = std::vector<int64_t>;
 
 // The state a body starts from.
 struct Start {
@@ -37,8 +69,19 @@ struct Start {
   uint32_t bitBuffer;
   int16_t bitCount;
   int16_t bitsPrimed;
-  int closeAtPump;        // the scripted user closes the window there; 0: never
+  int closeAtPump;        // the scripted user closes the window at the fast
+                          // run's pump of that number; 0: never
   bool fullDisk = false;  // the output is /dev/full: its first flush fails
+};
+
+// How a run goes: the exact path, or the fast one with a set of loops and a
+// rhythm; where the user closes the window.
+struct Way {
+  bool fast;
+  CodecPath path;
+  PumpRhythm rhythm;
+  int closeAtPump;      // at this pump of the run, 0: not by number
+  const Seen* closeAt;  // at the pump that sees this, nullptr: not by state
 };
 
 // Everything a run leaves that the user or the next body could see. A pass
@@ -47,14 +90,27 @@ struct Start {
 struct Outcome {
   std::string output;
   std::vector<int64_t> afterPass;  // per pass: input and output position
-  std::vector<int64_t> atPump;     // per pump: the state it saw
+  std::vector<Seen> atPump;        // per pump: the state it saw
+  std::vector<Seen> atRepaint;     // per repaint request: the state and the
+                                   // erase flag
   int16_t sessionDone, badCharSeen, encodeEof, stopRequested;
   uint64_t progressCount;
   int32_t progressPos;
   int16_t lineCharCount, encodePumpCount, bitCount, bitsPrimed;
   uint32_t liveBits;
-  int pumps, repaints, erasingRepaints, paints;
 };
+
+// True when every element of part is in whole, in the same order.
+bool IsSubsequence(const std::vector<Seen>& part,
+                   const std::vector<Seen>& whole) {
+  size_t at = 0;
+  for (const Seen& seen : part) {
+    while (at < whole.size() && whole[at] != seen) ++at;
+    if (at == whole.size()) return false;
+    ++at;
+  }
+  return true;
+}
 
 // The first offset at which a and b differ, for a short failure message.
 size_t FirstDifference(const std::string& a, const std::string& b) {
@@ -65,7 +121,12 @@ size_t FirstDifference(const std::string& a, const std::string& b) {
 
 class CodecDifferentialTest : public test::PelkorTest {
  protected:
-  Outcome Run(bool encode, bool blocks, const std::string& input,
+  void TearDown() override {
+    fastPumpRhythm = kFastPumpRhythm;
+    ForceCodecPath(BestCodecPath());
+  }
+
+  Outcome Run(bool encode, const Way& way, const std::string& input,
               const Start& start) {
     const std::string in = dir_.File("in");
     const std::string out = start.fullDisk ? "/dev/full" : dir_.File("out");
@@ -87,33 +148,43 @@ class CodecDifferentialTest : public test::PelkorTest {
     app.bitBuffer = start.bitBuffer;
     app.bitCount = start.bitCount;
     app.bitsPrimed = start.bitsPrimed;
+    app.pumpPointsPassed = 0;
+    app.lastPumpNanos = 0;
+    fastPumpRhythm = way.rhythm;
+    EXPECT_EQ(ForceCodecPath(way.path), 1);
     Stream* input_stream = encode ? &app.encodeInput : &app.decodeInput;
     Stream* output_stream = encode ? &app.encodeOutput : &app.decodeOutput;
     EXPECT_EQ(StreamOpen(input_stream, in.c_str(), "rb"), 1);
     EXPECT_EQ(StreamOpen(output_stream, out.c_str(), "wb"), 1);
 
     Outcome o{};
-    const int polls = fake_->pollCount;
-    const size_t invalidations = fake_->invalidations.size();
-    const size_t paints = fake_->paints.size();
-    fake_->onPoll = [&](int count) {
-      for (int64_t seen :
-           {StreamTell(input_stream), StreamTell(output_stream),
-            int64_t{app.progressPos}, static_cast<int64_t>(app.progressCount),
-            int64_t{app.bitCount}, int64_t{app.lineCharCount}}) {
-        o.atPump.push_back(seen);
-      }
-      if (count - polls == start.closeAtPump) {
+    auto now = [&] {
+      return Seen{StreamTell(input_stream),
+                  StreamTell(output_stream),
+                  app.progressPos,
+                  static_cast<int64_t>(app.progressCount),
+                  app.bitCount,
+                  app.lineCharCount};
+    };
+    fake_->onPoll = [&](int) {
+      o.atPump.push_back(now());
+      if (static_cast<int>(o.atPump.size()) == way.closeAtPump ||
+          (way.closeAt != nullptr && o.atPump.back() == *way.closeAt)) {
         PostMessage(window_, WM_CLOSE, 0, 0);
       }
     };
+    fake_->onInvalidate = [&](const fake::Invalidation& invalidation) {
+      o.atRepaint.push_back(now());
+      o.atRepaint.back().push_back(invalidation.erase);
+    };
+    const bool fast = way.fast;
     if (encode) {
-      blocks ? EncodeBody() : EncodeBodyExact();
+      fast ? EncodeBody() : EncodeBodyExact();
       o.afterPass = {StreamTell(input_stream), StreamTell(output_stream)};
     } else {
       for (int pass = 0; pass < kMostPasses; ++pass) {
         if (pass > 0) app.bitsPrimed = 0;  // as the session sets it
-        blocks ? DecodeBody() : DecodeBodyExact();
+        fast ? DecodeBody() : DecodeBodyExact();
         o.afterPass.push_back(StreamTell(input_stream));
         o.afterPass.push_back(StreamTell(output_stream));
         if (app.sessionDone != 0 || app.stopRequested != 0 ||
@@ -123,6 +194,7 @@ class CodecDifferentialTest : public test::PelkorTest {
       }
     }
     fake_->onPoll = nullptr;
+    fake_->onInvalidate = nullptr;
     EXPECT_EQ(StreamClose(input_stream), 1);
     EXPECT_EQ(StreamClose(output_stream), start.fullDisk ? 0 : 1);
     if (!start.fullDisk) o.output = test::ReadFile(out);
@@ -137,27 +209,48 @@ class CodecDifferentialTest : public test::PelkorTest {
     o.bitCount = app.bitCount;
     o.bitsPrimed = app.bitsPrimed;
     o.liveBits = app.bitBuffer & ((uint32_t{1} << (app.bitCount & 31)) - 1);
-    o.pumps = fake_->pollCount - polls;
-    for (size_t i = invalidations; i < fake_->invalidations.size(); ++i) {
-      ++(fake_->invalidations[i].erase ? o.erasingRepaints : o.repaints);
-    }
-    o.paints = static_cast<int>(fake_->paints.size() - paints);
     return o;
   }
 
-  // Runs input through both paths from start and compares what they left.
+  // Runs input from start through the exact path and through the fast one
+  // with every set of loops, and compares what they left.
   void ExpectSame(bool encode, const std::string& input, const Start& start,
                   const std::string& label) {
     SCOPED_TRACE(label + ", step " + std::to_string(start.progressStep) +
                  ", close at pump " + std::to_string(start.closeAtPump));
-    const Outcome exact = Run(encode, false, input, start);
-    const Outcome fast = Run(encode, true, input, start);
+    const Way reference{false, CodecPath::kScalar, kFastPumpRhythm, 0, nullptr};
+    const Outcome unstopped = Run(encode, reference, input, start);
+    for (const CodecPath path : FastPaths()) {
+      const int rhythm = turn_++ % kRhythmCount;
+      SCOPED_TRACE(std::string("path ") + CodecPathName(path) + ", rhythm " +
+                   std::to_string(rhythm));
+      const Way way{true, path, kRhythms[rhythm], start.closeAtPump, nullptr};
+      const Outcome fast = Run(encode, way, input, start);
+      if (start.closeAtPump == 0 ||
+          static_cast<int>(fast.atPump.size()) < start.closeAtPump) {
+        ExpectAlike(fast, unstopped, kRhythms[rhythm]);
+        continue;
+      }
+      // The exact run stopped where the fast one was.
+      Way stopped = reference;
+      stopped.closeAt = &fast.atPump[start.closeAtPump - 1];
+      ExpectAlike(fast, Run(encode, stopped, input, start), kRhythms[rhythm]);
+    }
+  }
+
+  void ExpectAlike(const Outcome& fast, const Outcome& exact,
+                   const PumpRhythm& rhythm) {
     EXPECT_TRUE(fast.output == exact.output)
         << "output differs at byte "
         << FirstDifference(fast.output, exact.output) << " of "
         << exact.output.size();
     EXPECT_EQ(fast.afterPass, exact.afterPass);
-    EXPECT_TRUE(fast.atPump == exact.atPump) << "a pump saw another state";
+    EXPECT_TRUE(fast.atRepaint == exact.atRepaint)
+        << "a repaint request saw another state";
+    EXPECT_TRUE(IsSubsequence(fast.atPump, exact.atPump))
+        << "a pump fell where the exact path has none, or saw another state";
+    // At least every pointsPerPump pump points (carried over runs: no less).
+    EXPECT_GE(fast.atPump.size(), exact.atPump.size() / rhythm.pointsPerPump);
     EXPECT_EQ(fast.sessionDone, exact.sessionDone);
     EXPECT_EQ(fast.badCharSeen, exact.badCharSeen);
     EXPECT_EQ(fast.encodeEof, exact.encodeEof);
@@ -169,10 +262,6 @@ class CodecDifferentialTest : public test::PelkorTest {
     EXPECT_EQ(fast.bitCount, exact.bitCount);
     EXPECT_EQ(fast.bitsPrimed, exact.bitsPrimed);
     EXPECT_EQ(fast.liveBits, exact.liveBits);
-    EXPECT_EQ(fast.pumps, exact.pumps);
-    EXPECT_EQ(fast.repaints, exact.repaints);
-    EXPECT_EQ(fast.erasingRepaints, exact.erasingRepaints);
-    EXPECT_EQ(fast.paints, exact.paints);
   }
 
   // Every progress step, from a count of 0 and from one past the step.
@@ -195,6 +284,7 @@ class CodecDifferentialTest : public test::PelkorTest {
   }
 
   std::mt19937 random_{20240601};
+  int turn_ = 0;
 
   // Base64 text with the given chances (per thousand characters) of a line
   // break (LF, CR LF or CR, at random), a pad, bit 7, a skipped byte and an
@@ -247,7 +337,7 @@ TEST_F(CodecDifferentialTest, EncodingAcrossBufferRefillsAndFlushes) {
 
 TEST_F(CodecDifferentialTest, EncodingStoppedAtAPump) {
   const std::string input = test::RandomBytes(5000, 3);
-  for (int pump : {1, 2, 3, 17, 49}) {
+  for (int pump : {1, 2, 3, 5, 9}) {
     for (uint32_t step : kSteps) {
       ExpectSame(true, input, {step, 0, 0, 0, 0, 0, pump}, "stopped");
     }
@@ -332,7 +422,9 @@ TEST_F(CodecDifferentialTest, BothStopAtTheFirstFailedWrite) {
     for (uint32_t step : kSteps) {
       const Start start{step, 0, 0, 0, 0, 0, 0, true};
       ExpectSame(encode, input, start, encode ? "encode" : "decode");
-      const Outcome fast = Run(encode, true, input, start);
+      const Outcome fast =
+          Run(encode, {true, BestCodecPath(), kFastPumpRhythm, 0, nullptr},
+              input, start);
       ASSERT_FALSE(fast.afterPass.empty());
       // One output buffer's worth of input, not all of it.
       EXPECT_LT(fast.afterPass[0], static_cast<int64_t>(input.size()) / 2);
@@ -342,7 +434,7 @@ TEST_F(CodecDifferentialTest, BothStopAtTheFirstFailedWrite) {
 
 TEST_F(CodecDifferentialTest, DecodingStoppedAtAPump) {
   const std::string text = RandomText(5000, 14, 5, 5, 5, 0);
-  for (int pump : {1, 2, 3, 17, 40}) {
+  for (int pump : {1, 2, 3, 5, 9}) {
     for (uint32_t step : kSteps) {
       ExpectSame(false, text, {step, 0, 0, 0, 0, 0, pump}, "stopped");
     }

@@ -1,8 +1,9 @@
 // The Base64 decoding loop. The exact path takes every byte through the
 // inline StreamGetByte and StreamPutByte; its table lookup needs no range
-// check because it is indexed by the low seven bits. The block path decodes
+// check because it is indexed by the low seven bits. The fast path decodes
 // runs of plain Base64 characters straight between the two stream buffers
-// and hands everything else back to the exact path.
+// (whole lines and long runs with the CPU's vector loops) and hands
+// everything else back to the exact path.
 #include "codec/decode_body.h"
 
 #include <bit>
@@ -10,7 +11,9 @@
 #include <cstring>
 
 #include "codec/alphabet.h"
+#include "codec/encode_body.h"
 #include "codec/progress.h"
+#include "codec/vector_loops.h"
 #include "state/app_state.h"
 #include "util/stream.h"
 
@@ -111,6 +114,75 @@ struct RunState {
   int count;               // bitCount, 0..7 between characters
 };
 
+// Where a run reads and writes.
+struct RunBounds {
+  const unsigned char* begin;  // the input buffer
+  const unsigned char* end;    // past its last byte read from the file
+  unsigned char* full;         // past the output buffer
+  // A line starts at s when the byte before it, in the buffer, ends one.
+  bool LineStartsAt(const unsigned char* s) const {
+    return s > begin && s[-1] == '\n';
+  }
+};
+
+// The accumulator after plain quads, the last of them ending at end: each
+// quad shifts its 24 bits in, so the last two decide it.
+inline uint32_t BitsAfterQuads(const QuadTables& tables, uint32_t bits,
+                               const unsigned char* end, size_t quads) {
+  const auto& t = tables.quads;
+  auto quad = [&t](const unsigned char* s) {
+    return t[0][s[0]] | t[1][s[1]] | t[2][s[2]] | t[3][s[3]];
+  };
+  const uint32_t last = quad(end - kCharsPerQuad);
+  if (quads == 1) return bits << 24 | last;
+  return quad(end - 2 * kCharsPerQuad) << 24 | last;
+}
+
+// The vector loops at run->s, with no bits left over in the accumulator:
+// whole lines of 72 and CR LF where a line starts and *lines holds
+// (cleared at the first line start that is not such a line, for the rest
+// of the run), then plain quads; at most chars characters, reading before
+// end and writing before full. Returns the characters decoded.
+// REQUIRES: run->count == 0.
+uint32_t DecodeVectorRun(const QuadTables& tables, const VectorLoops& loops,
+                         RunState* run, uint32_t chars, const RunBounds& bounds,
+                         bool* lines) {
+  uint32_t decoded = 0;
+  if (*lines && loops.decodeLines != nullptr && bounds.LineStartsAt(run->s)) {
+    size_t most = chars / kLineLength;
+    const size_t bytes = static_cast<size_t>(bounds.end - run->s);
+    const size_t room = static_cast<size_t>(bounds.full - run->dst);
+    if (bytes / kLineFileBytes < most) most = bytes / kLineFileBytes;
+    if (room / kLineInputBytes < most) most = room / kLineInputBytes;
+    const size_t n = most > 0 ? loops.decodeLines(run->s, most, run->dst) : 0;
+    if (n < most) *lines = false;
+    if (n > 0) {
+      run->s += n * kLineFileBytes;
+      run->dst += n * kLineInputBytes;
+      // The line break is not a character: the last quad ends before it.
+      run->bits = BitsAfterQuads(tables, run->bits, run->s - 2, 2);
+      decoded += static_cast<uint32_t>(n * kLineLength);
+    }
+  }
+  if (loops.decodeQuads != nullptr) {
+    size_t quads = (chars - decoded) / kCharsPerQuad;
+    const size_t bytes =
+        static_cast<size_t>(bounds.end - run->s) / kCharsPerQuad;
+    const size_t room =
+        static_cast<size_t>(bounds.full - run->dst) / kBytesPerQuad;
+    if (bytes < quads) quads = bytes;
+    if (room < quads) quads = room;
+    const size_t n = quads > 0 ? loops.decodeQuads(run->s, quads, run->dst) : 0;
+    if (n > 0) {
+      run->s += n * kCharsPerQuad;
+      run->dst += n * kBytesPerQuad;
+      run->bits = BitsAfterQuads(tables, run->bits, run->s, n);
+      decoded += static_cast<uint32_t>(n * kCharsPerQuad);
+    }
+  }
+  return decoded;
+}
+
 // Decodes whole quads at run->s while the four bytes are plain, at most
 // quads of them: 24 bits in and 3 bytes out a quad, so the count of bits
 // left over stays what it was. Returns how many it decoded.
@@ -152,29 +224,34 @@ uint32_t DecodeQuads(const QuadTables& tables, RunState* run, uint32_t quads) {
 }
 
 // The block path. The loop calls it when the character c it has just read
-// is plain and at least one unit can be counted before the next pump or
-// progress step (units, from UnitsBeforeEvent). c is the byte before
-// app.decodeInput's head. The run starts at c and takes the plain
-// characters and skipped bytes behind it in the input buffer, up to units
-// characters; it ends at any other byte ('=', bit 7, an ending character),
-// at the end of the buffer or after the units-th character. For each
-// character the exact loop would call PutBits, read on to the next
+// is plain and at least one unit can be counted before the next check of
+// the fast pump rhythm or progress step (units, from UnitsBeforeEvent). c
+// is the byte before app.decodeInput's head. The run starts at c and takes
+// the plain characters and skipped bytes behind it in the input buffer, up
+// to units characters; it ends at any other byte ('=', bit 7, an ending
+// character), at the end of the buffer or after the units-th character. For
+// each character the exact loop would call PutBits, read on to the next
 // printable byte and count a unit. Here the characters go into the
 // accumulator four at a time where four plain ones follow each other (else
-// one at a time, as PutBits takes them), the skipped bytes are stepped
-// over, the byte after the run is read by ReadBase64Char (which skips,
-// refills or meets the end of the input exactly as in the exact loop) and
-// the units are counted together, none of them being an event. Returns
-// what ReadBase64Char returned. bitBuffer, bitCount and bitsPrimed are left
-// as the PutBits calls leave them. The output buffer is flushed when a byte
-// is due and it is full, as StreamPutByte does, so the file is written in
-// the same pieces.
+// one at a time, as PutBits takes them), through the CPU's vector loops
+// where no bits are left over (whole lines, long runs); the skipped bytes
+// are stepped over, the byte after the run is read by ReadBase64Char (which
+// skips, refills or meets the end of the input exactly as in the exact
+// loop) and the units are counted together, none of them being an event.
+// Returns what ReadBase64Char returned. bitBuffer, bitCount and bitsPrimed
+// are left as the PutBits calls leave them. The output buffer is flushed
+// when a byte is due and it is full, as StreamPutByte does, so the file is
+// written in the same pieces.
 int DecodeRun(const QuadTables& tables, uint32_t units, int16_t* pumpCount) {
   Stream* in = &app.decodeInput;
   Stream* out = &app.decodeOutput;
   const uint32_t* single = tables.quads[kCharsPerQuad - 1];
-  const unsigned char* end = in->buffer + in->tail;
-  unsigned char* const full = out->buffer + kStreamBufferSize;
+  const RunBounds bounds{in->buffer, in->buffer + in->tail,
+                         out->buffer + kStreamBufferSize};
+  const VectorLoops& loops = ActiveVectorLoops();
+  const bool vectors =
+      loops.decodeLines != nullptr || loops.decodeQuads != nullptr;
+  bool lines = true;
   // The run's first character is c: its PutBits would empty the
   // accumulator first.
   if (app.bitsPrimed == 0) {
@@ -185,31 +262,37 @@ int DecodeRun(const QuadTables& tables, uint32_t units, int16_t* pumpCount) {
   RunState run{in->buffer + in->head - 1, out->buffer + out->head,
                app.bitBuffer, app.bitCount};
   uint32_t counted = 0;
-  while (counted < units && run.s < end) {
+  while (counted < units && run.s < bounds.end) {
+    if (vectors && run.count == 0) {
+      counted +=
+          DecodeVectorRun(tables, loops, &run, units - counted, bounds, &lines);
+      if (counted == units || run.s == bounds.end) break;
+    }
     uint32_t quads = (units - counted) / kCharsPerQuad;
-    const uint32_t bytes = static_cast<uint32_t>(end - run.s) / kCharsPerQuad;
-    const std::ptrdiff_t free = full - run.dst - 1;
+    const uint32_t bytes =
+        static_cast<uint32_t>(bounds.end - run.s) / kCharsPerQuad;
+    const std::ptrdiff_t free = bounds.full - run.dst - 1;
     const uint32_t room =
         free > 0 ? static_cast<uint32_t>(free) / kBytesPerQuad : 0;
     if (bytes < quads) quads = bytes;
     if (room < quads) quads = room;
     if (quads > 0) {
       counted += kCharsPerQuad * DecodeQuads(tables, &run, quads);
-      if (counted == units || run.s == end) break;
+      if (counted == units || run.s == bounds.end) break;
     }
     const uint32_t entry = single[*run.s];
     if (entry == kSkippedByte) {
       // A line break is two of them.
       do {
         ++run.s;
-      } while (run.s < end && single[*run.s] == kSkippedByte);
+      } while (run.s < bounds.end && single[*run.s] == kSkippedByte);
     } else if (entry == kNotPlain) {
       break;
     } else {
       run.bits = run.bits << kBitsPerChar | entry;
       run.count += kBitsPerChar;
       if (run.count >= 8) {
-        if (run.dst == full) {
+        if (run.dst == bounds.full) {
           out->head = kStreamBufferSize;
           StreamFlush(out);
           run.dst = out->buffer + out->head;
@@ -232,7 +315,7 @@ int DecodeRun(const QuadTables& tables, uint32_t units, int16_t* pumpCount) {
   return next;
 }
 
-void RunDecodeBody(bool blocks) {
+void RunDecodeBody(bool fast) {
   // Built at every call: a few hundred stores, nothing beside the input.
   int16_t table[kDecodeTableSize];
   BuildDecodeTable(table);
@@ -243,8 +326,8 @@ void RunDecodeBody(bool blocks) {
   // into nothing, and the session reports the failure at once.
   while (c != kEndOfInput && app.decodeOutput.error == 0) {
     const uint32_t entry = tables.quads[kCharsPerQuad - 1][c];
-    if (blocks && (entry & kNotPlain) == 0) {
-      const uint32_t units = UnitsBeforeEvent(pumpCount);
+    if (fast && (entry & kNotPlain) == 0 && app.stopRequested == 0) {
+      const uint32_t units = UnitsBeforeEvent(pumpCount, true);
       if (units > 0) {
         c = DecodeRun(tables, units, &pumpCount);
         continue;
@@ -258,7 +341,7 @@ void RunDecodeBody(bool blocks) {
     }
     if (value >= 0) PutBits(static_cast<uint16_t>(value), kBitsPerChar);
     c = ReadBase64Char();
-    if (CountProgressUnit(&pumpCount) == 0) return;
+    if (CountProgressUnit(&pumpCount, fast) == 0) return;
   }
 }
 

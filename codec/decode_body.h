@@ -13,7 +13,9 @@
 // character (app.badCharSeen = 1; app.sessionDone untouched; the input then
 // stands just after that character). Every Base64 or '=' character counts
 // one unit of the progress model (see codec/progress.h); skipped bytes, the
-// ending character and the end of the input do not. Up to 7 bits may be left
+// ending character and the end of the input do not. It pumps at the fast
+// rhythm (codec/pump_rhythm.h): at least every 60 000 units and every 5 ms.
+// Up to 7 bits may be left
 // unwritten in the accumulator. When a pump handles the user closing the
 // window (app.stopRequested set) it returns at once; the session checks the
 // flag. The output is neither flushed nor closed. The first failed write
@@ -24,9 +26,10 @@
 void DecodeBody();
 
 // DecodeBody done one character at a time (ReadBase64Char and PutBits in
-// decode_body.cc), without the block path. It is the reference DecodeBody
-// must match in every output byte, field, pump, repaint and input position;
-// the differential test runs both.
+// decode_body.cc), without the block path, pumping every 100 units. It is
+// the reference DecodeBody must match in every output byte, field, repaint
+// and input position, and at each of its pumps; the differential test runs
+// both.
 void DecodeBodyExact();
 
 #endif  // PELKOR_CODEC_DECODE_BODY_H_

@@ -28,9 +28,10 @@ class DecodeBodyTest : public test::PelkorTest {
     app.bitCount = kStaleCount;
   }
 
-  // Decodes encoded with DecodeBody from its first byte and returns the
-  // bytes written. With a progress step of 0 the count never resets, so
-  // app.progressCount is then the number of characters counted.
+  // Decodes encoded with DecodeBody (DecodeBodyExact when exact_) from its
+  // first byte and returns the bytes written. With a progress step of 0 the
+  // count never resets, so app.progressCount is then the number of characters
+  // counted.
   std::string Decode(const std::string& encoded) {
     const std::string in = dir_.File("encoded");
     const std::string out = dir_.File("decoded");
@@ -39,7 +40,7 @@ class DecodeBodyTest : public test::PelkorTest {
     EXPECT_EQ(StreamOpen(&app.decodeOutput, out.c_str(), "wb"), 1);
     app.bitsPrimed = 0;
     const int pollsBefore = fake_->pollCount;
-    DecodeBody();
+    exact_ ? DecodeBodyExact() : DecodeBody();
     pumps_ = fake_->pollCount - pollsBefore;
     inputPosition_ = StreamTell(&app.decodeInput);
     EXPECT_EQ(StreamClose(&app.decodeInput), 1);
@@ -58,6 +59,10 @@ class DecodeBodyTest : public test::PelkorTest {
     fake_->invalidations.clear();
   }
 
+  // The pump rhythm these tests count is the reference's (every 100
+  // characters); the fast path pumps at some of those only
+  // (codec/pump_rhythm.h).
+  bool exact_ = false;
   int pumps_ = 0;
   int64_t inputPosition_ = 0;
 };
@@ -244,6 +249,7 @@ TEST_F(DecodeBodyTest, ProgressStepsCountBase64AndPadCharactersOnly) {
 }
 
 TEST_F(DecodeBodyTest, PumpsAfterEveryHundredCountedCharacters) {
+  exact_ = true;
   const struct {
     int characters;
     int pumps;
@@ -263,6 +269,7 @@ TEST_F(DecodeBodyTest, PumpsAfterEveryHundredCountedCharacters) {
 }
 
 TEST_F(DecodeBodyTest, ClosingTheWindowReturnsAtThatPump) {
+  exact_ = true;
   std::string encoded;
   for (int i = 0; i < 100; ++i) encoded += "YWJj";
   CloseWindowAtPump(1);

@@ -19,23 +19,23 @@ inline constexpr char kLineBreak[] = "\r\n";
 // line). Empties the bit accumulator and zeroes app.lineCharCount and
 // app.encodePumpCount first, so bits left over by a decode never reach the
 // output. Counts every input read in the progress model (see
-// codec/progress.h). Afterwards app.sessionDone is 1, app.progressPos 296
-// and app.bitCount 0; the streams stay open.
-// A read error ends the input like its end; so does the first failed write
-// (its error stays in the output stream's flag for the session), so a full
-// disk stops the encode at once. When the user closes the window
-// (app.stopRequested set, seen after a pump) the input is treated as ended
-// there: the body is padded and ended all the same, and the session is
-// expected to discard the file.
-// REQUIRES: app.encodeInput open for reading at its first byte;
-// app.encodeOutput open for writing; app.progressStep and app.progressCount
-// set up by the session.
+// codec/progress.h) and pumps at the fast rhythm (codec/pump_rhythm.h):
+// at least every 60 000 reads and every 5 ms. Afterwards app.sessionDone is 1,
+// app.progressPos 296 and app.bitCount 0; the streams stay open. A read error
+// ends the input like its end; so does the first failed write (its error stays
+// in the output stream's flag for the session), so a full disk stops the encode
+// at once. When the user closes the window (app.stopRequested set, seen after a
+// pump) the input is treated as ended there: the body is padded and ended all
+// the same, and the session is expected to discard the file. REQUIRES:
+// app.encodeInput open for reading at its first byte; app.encodeOutput open for
+// writing; app.progressStep and app.progressCount set up by the session.
 void EncodeBody();
 
 // EncodeBody done one GetBits and one character written (PutEncodedChar in
-// encode_body.cc) at a time, without the block path. It is the reference
-// EncodeBody must match in every output byte, field, pump and repaint; the
-// differential test runs both.
+// encode_body.cc) at a time, without the block path, pumping every 100
+// reads. It is the reference EncodeBody must match in every output byte,
+// field and repaint, and at each of its pumps; the differential test runs
+// both.
 void EncodeBodyExact();
 
 // Takes the next n input bits, most significant first, reading bytes from
@@ -44,7 +44,8 @@ void EncodeBodyExact();
 // real bits then stand at the top of the group, zero bits below them), 0
 // when no bits were left. Sets app.encodeEof when a read met the end of the
 // input during this call, and then also app.sessionDone = 1 and
-// app.progressPos = 296. REQUIRES: 1 <= n <= 8.
+// app.progressPos = 296. Counts each read as EncodeBodyExact does.
+// REQUIRES: 1 <= n <= 8.
 uint16_t GetBits(int16_t n, int16_t* got);
 
 #endif  // PELKOR_CODEC_ENCODE_BODY_H_

@@ -24,8 +24,9 @@ std::string Repeat(const std::string& text, int times) {
 
 class EncodeBodyTest : public test::PelkorTest {
  protected:
-  // Encodes input with EncodeBody and returns the body written. The progress
-  // model is as the session leaves it: count 0, step progressStep.
+  // Encodes input with EncodeBody (EncodeBodyExact when exact_) and returns
+  // the body written. The progress model is as the session leaves it: count
+  // 0, step progressStep.
   std::string Encode(const std::string& input, uint32_t progressStep = 0) {
     const std::string in = dir_.File("input");
     const std::string out = dir_.File("output");
@@ -36,7 +37,7 @@ class EncodeBodyTest : public test::PelkorTest {
     app.progressCount = 0;
     app.sessionDone = 0;
     const int pollsBefore = fake_->pollCount;
-    EncodeBody();
+    exact_ ? EncodeBodyExact() : EncodeBody();
     pumps_ = fake_->pollCount - pollsBefore;
     inputPosition_ = StreamTell(&app.encodeInput);
     EXPECT_EQ(StreamClose(&app.encodeInput), 1);
@@ -44,6 +45,9 @@ class EncodeBodyTest : public test::PelkorTest {
     return test::ReadFile(out);
   }
 
+  // The pump rhythm these tests count is the reference's (every 100 reads);
+  // the fast path pumps at some of those only (codec/pump_rhythm.h).
+  bool exact_ = false;
   int pumps_ = 0;
   int64_t inputPosition_ = 0;
 };
@@ -161,6 +165,7 @@ TEST_F(EncodeBodyTest, GetBitsPutsTheLastRealBitsAtTheTopOfTheGroup) {
 }
 
 TEST_F(EncodeBodyTest, ProgressStepsAndPumpsCountEveryRead) {
+  exact_ = true;
   // Reads are the bytes, the read that meets the end, and one more read when
   // a short last group asks again: n + 1 reads when n % 3 == 0, else n + 2.
   const struct {
@@ -193,6 +198,7 @@ TEST_F(EncodeBodyTest, ProgressStepsAndPumpsCountEveryRead) {
 }
 
 TEST_F(EncodeBodyTest, BarStopsAt296AndRepaintsAtEveryStep) {
+  exact_ = true;
   // 302 steps of 100 bytes. A pump comes before the step of the same read,
   // so the pump at read r sees the steps of reads 1 .. r - 1.
   std::vector<int32_t> seen;
@@ -223,6 +229,7 @@ TEST_F(EncodeBodyTest, BitsLeftByADecodeNeverReachTheOutput) {
 }
 
 TEST_F(EncodeBodyTest, ClosingTheWindowEndsTheInputAtThatPump) {
+  exact_ = true;
   const std::string input = test::RandomBytes(1000, 7);
   CloseWindowAtPump(1);
   const std::string body = Encode(input);

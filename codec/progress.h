@@ -1,11 +1,13 @@
 // The progress model shared by both codec loops: one counted unit (an input
 // byte when encoding, a Base64 or pad character when decoding) advances the
-// bar and, every 100 units, lets the window handle one pending message.
+// bar and, every 100 units or at some of those (the fast paths), lets the
+// window handle one pending message.
 #ifndef PELKOR_CODEC_PROGRESS_H_
 #define PELKOR_CODEC_PROGRESS_H_
 
 #include <cstdint>
 
+#include "codec/pump_rhythm.h"
 #include "platform/pump_messages.h"
 #include "platform/windows_api.h"
 #include "state/app_state.h"
@@ -22,23 +24,26 @@ inline uint64_t ProgressStepForSize(int64_t size) {
 }
 // The bar is full at this position; steps past it leave it there.
 inline constexpr int32_t kProgressFull = 296;
-// Counted units between two PumpMessages calls.
+// Counted units between two pump points. The reference loops call
+// PumpMessages at every pump point; the fast paths at those of their rhythm
+// only (codec/pump_rhythm.h).
 inline constexpr int16_t kPumpInterval = 100;
 
 // Counts one unit, in this order: adds 1 to app.progressCount; adds 1 to
-// *pumpCount and, when it reaches kPumpInterval, calls PumpMessages and sets
-// it back to 0; when app.progressCount then equals app.progressStep, raises
+// *pumpCount and, when it reaches kPumpInterval (a pump point), calls
+// PumpMessages (with fast, the fast paths' rhythm: only when FastPumpDue
+// says so) and sets it back to 0; when app.progressCount then equals app.progressStep, raises
 // app.progressPos by 1 unless it is already kProgressFull, asks for a repaint
 // of app.mainWindow without erasing (also when the bar did not move) and sets
 // app.progressCount to 0.
-// Returns 1, or 0 when a message handled by the pump set app.stopRequested
-// (the user closed the window): the caller's loop then stops at once, and
-// this unit makes no progress step.
-inline int CountProgressUnit(int16_t* pumpCount) {
+// Returns 1, or 0 at a pump point when app.stopRequested is set (a message
+// handled by the pump: the user closed the window): the caller's loop then
+// stops at once, and this unit makes no progress step.
+inline int CountProgressUnit(int16_t* pumpCount, bool fast = false) {
   app.progressCount += 1;
   *pumpCount += 1;
   if (*pumpCount == kPumpInterval) {
-    PumpMessages();
+    if (!fast || FastPumpDue() != 0) PumpMessages();
     *pumpCount = 0;
     if (app.stopRequested != 0) return 0;
   }
@@ -53,13 +58,18 @@ inline int CountProgressUnit(int16_t* pumpCount) {
 }
 
 // The number of units that CountProgressUnit can count from now on before
-// one of them pumps or makes a progress step (0 when the very next one
-// does), at most kPumpInterval - 1. A block path counts up to that many at
-// once with CountProgressUnits and leaves the unit of the event itself to
-// CountProgressUnit, so pumps and steps fall on the same units either way.
-inline uint32_t UnitsBeforeEvent(int16_t pumpCount) {
-  if (pumpCount < 0 || pumpCount >= kPumpInterval - 1) return 0;
-  const uint32_t toPump = static_cast<uint32_t>(kPumpInterval - 1 - pumpCount);
+// one of them makes a progress step or reaches a pump point that may pump
+// (0 when the very next one does): every pump point for the reference, the
+// next check of the rhythm with fast. A block path counts up to that many
+// at once with CountProgressUnits and leaves the unit of the event itself
+// to CountProgressUnit, so pumps and steps fall on the same units either
+// way.
+inline uint32_t UnitsBeforeEvent(int16_t pumpCount, bool fast = false) {
+  if (pumpCount < 0 || pumpCount >= kPumpInterval) return 0;
+  uint32_t toPump = static_cast<uint32_t>(kPumpInterval - 1 - pumpCount);
+  if (fast) {
+    toPump += kPumpInterval * PumpPointsBeforeCheck(app.pumpPointsPassed);
+  }
   // Unsigned arithmetic wraps as progressCount does: with a step at or below
   // the count the next step is 2^64 units away, as the equality test has it.
   const uint64_t toStep = app.progressStep - app.progressCount - 1;
@@ -67,10 +77,13 @@ inline uint32_t UnitsBeforeEvent(int16_t pumpCount) {
 }
 
 // Counts units as that many calls of CountProgressUnit would, none of which
-// pumps or steps. REQUIRES: units <= UnitsBeforeEvent(*pumpCount).
+// pumps or steps: the pump points they pass count in app.pumpPointsPassed.
+// REQUIRES: units <= UnitsBeforeEvent(*pumpCount, fast).
 inline void CountProgressUnits(int16_t* pumpCount, uint32_t units) {
   app.progressCount += units;
-  *pumpCount = static_cast<int16_t>(*pumpCount + static_cast<int16_t>(units));
+  const uint32_t total = static_cast<uint32_t>(*pumpCount) + units;
+  *pumpCount = static_cast<int16_t>(total % kPumpInterval);
+  app.pumpPointsPassed += total / kPumpInterval;
 }
 
 #endif  // PELKOR_CODEC_PROGRESS_H_

@@ -571,8 +571,10 @@ TEST_F(DecodeSessionTest, WriteErrorIsReportedAndEndsTheSession) {
 
 TEST_F(DecodeSessionTest, ClosingTheWindowStopsTheBodyAndRemovesTheFile) {
   test::WriteFile(dir_.File("m.txt"),
-                  Part("big.bin", test::RandomBytes(30000, 7)));
+                  Part("big.bin", test::RandomBytes(400000, 7)));
   app.autoDecode = 1;
+  // Long enough for 5 pumps of the fast rhythm, a pump every 60 000
+  // characters at least.
   CloseWindowAtPump(5);
   Decode(dir_.File("m.txt"));
   EXPECT_TRUE(OutputFiles().empty());

@@ -256,18 +256,6 @@ struct ReferencePart {
   std::string name;  // as Python reads it, for messages only
 };
 
-std::string ShellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
 // "" when got is want, else how it differs.
 std::string Difference(const std::string& got, const std::string& want) {
   if (got == want) return "";
@@ -304,9 +292,9 @@ class MailSampleTest : public test::PelkorTest,
     for (const std::string& dir : {out_, reference_, cwd_}) {
       fs::create_directory(dir);
     }
-    const std::string command = "python3 " + ShellQuoted(kReferenceScript) +
-                                " " + ShellQuoted(input_) + " " +
-                                ShellQuoted(reference_);
+    const std::string command =
+        "python3 " + test::ShellQuoted(kReferenceScript) + " " +
+        test::ShellQuoted(input_) + " " + test::ShellQuoted(reference_);
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     ReadManifest();
   }
@@ -441,13 +429,7 @@ TEST_P(MailSampleTest, DecodesEachAttachmentAsTheReferenceDoes) {
 }
 
 std::string TestName(const ::testing::TestParamInfo<Sample>& info) {
-  std::string name;
-  for (const char c : std::string(info.param.file)) {
-    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                       (c >= '0' && c <= '9');
-    name += alnum ? c : '_';
-  }
-  return name;
+  return test::TestNameOf(info.param.file);
 }
 
 INSTANTIATE_TEST_SUITE_P(RealMail, MailSampleTest,

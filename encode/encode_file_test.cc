@@ -331,7 +331,9 @@ TEST_F(EncodeFileTest, ReadErrorIsReportedAndTheOutputRemoved) {
 
 TEST_F(EncodeFileTest, ClosingTheWindowDiscardsTheOutput) {
   const std::string input = dir_.File("Photo.JPG");
-  const std::string contents = test::RandomBytes(10000, 9);
+  // Long enough for 3 pumps of the fast rhythm, a pump every 60 000 bytes
+  // at least.
+  const std::string contents = test::RandomBytes(400000, 9);
   test::WriteFile(input, contents);
   CloseWindowAtPump(3);
   EXPECT_EQ(Run(input, dir_.File("Photo.B64")), 0);
@@ -374,21 +376,27 @@ TEST_F(EncodeFileTest, ProgressStepIsTheSizeOver302) {
 TEST_F(EncodeFileTest, RepaintEvery1000BytesOfA302000ByteFile) {
   const std::string input = dir_.File("big.BMP");
   test::WriteFile(input, test::RandomBytes(302 * 1000, 11));
-  // Pumps come every 100 reads, each before the step of its own read.
+  // Pumps come at some of every 100th read (at least every 60 000 reads),
+  // each before the step of its own read.
+  std::vector<int64_t> reads;
   std::vector<int32_t> seen;
-  fake_->onPoll = [&seen](int) {
+  fake_->onPoll = [&](int) {
     EXPECT_EQ(app.encodeBusy, 1);
+    reads.push_back(StreamTell(&app.encodeInput));
     seen.push_back(app.progressPos);
   };
   EXPECT_EQ(Run(input, dir_.File("big.B64")), 1);
   // 302000 data reads and the two that meet the end: 302 steps of 1000.
   EXPECT_EQ(fake_->CountInvalidations(window_, FALSE), 302);
   EXPECT_EQ(fake_->CountInvalidations(window_, TRUE), 1);
-  ASSERT_EQ(seen.size(), 3020u);
+  ASSERT_GE(seen.size(), 302000u / 60000);
+  int64_t before = 0;
   for (size_t i = 0; i < seen.size(); ++i) {
-    const int32_t stepsBefore =
-        static_cast<int32_t>((100 * (i + 1) - 1) / 1000);
+    EXPECT_EQ(reads[i] % 100, 0) << "pump " << i + 1;
+    EXPECT_LE(reads[i] - before, 60000) << "pump " << i + 1;
+    const int32_t stepsBefore = static_cast<int32_t>((reads[i] - 1) / 1000);
     ASSERT_EQ(seen[i], std::min(stepsBefore, 296)) << "pump " << i + 1;
+    before = reads[i];
   }
   EXPECT_EQ(app.progressPos, 296);
 }

@@ -64,6 +64,11 @@ BodyModel DecodeModel(const uint8_t* data, size_t size, size_t from) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::ForceCodecPathFromEnvironment();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string input = fuzz::ScratchFile("body.txt");
   static const std::string output = fuzz::ScratchFile("body.out");

@@ -49,6 +49,7 @@ bool IsSniffedName(const std::string& name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::ForceCodecPathFromEnvironment();
   // Anything written to the current folder by mistake shows up here.
   const std::string cwd = fuzz::ScratchFile("cwd");
   fuzz::EmptyDir(cwd);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "codec/vector_loops.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/windows_api.h"
 #include "state/app_state.h"
@@ -33,6 +34,18 @@ LRESULT FuzzWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace
+
+void ForceCodecPathFromEnvironment() {
+  const char* name = std::getenv(kCodecPathVariable);
+  if (name != nullptr && *name != '\0') {
+    CodecPath path;
+    Check(CodecPathFromName(name, &path) == 1,
+          "PELKOR_CODEC_PATH names no codec path");
+    Check(ForceCodecPath(path) == 1, "this CPU cannot run PELKOR_CODEC_PATH");
+  }
+  std::fprintf(stderr, "pelkor fuzz: codec path %s\n",
+               CodecPathName(ActiveCodecPath()));
+}
 
 void Check(bool condition, const char* what) {
   if (condition) return;

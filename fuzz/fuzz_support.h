@@ -41,6 +41,16 @@ void CheckNoScratchFileOpen();
 // trivial class into app.mainWindow (and app.instance).
 void StartFreshProgram();
 
+// The environment variable that forces the codec's fast paths onto one set
+// of loops: scalar, avx2 or avx512vbmi (unset: the CPU's best).
+inline constexpr char kCodecPathVariable[] = "PELKOR_CODEC_PATH";
+
+// Forces the path kCodecPathVariable names, when it is set, and says on
+// standard error which path the target runs; traps when the name is
+// unknown or the CPU cannot run it, so that a run never tests another path
+// than the one asked for. For LLVMFuzzerInitialize.
+void ForceCodecPathFromEnvironment();
+
 }  // namespace fuzz
 
 #endif  // PELKOR_FUZZ_FUZZ_SUPPORT_H_

@@ -70,6 +70,11 @@ void CheckEncodedShape(const std::string& text, size_t size) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::ForceCodecPathFromEnvironment();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string root = fuzz::ScratchFile("round");
   static const std::string input = root + "/" + kName;

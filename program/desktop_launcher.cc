@@ -11,8 +11,7 @@
 #include <string>
 
 #include "platform/desktop_backend.h"
-#include "util/paths.h"
-#include "util/text.h"
+#include "util/program_dir.h"
 
 namespace {
 
@@ -22,20 +21,6 @@ constexpr char kWindowProgram[] = "pelkor-desktop";
 #ifndef PELKOR_WINDOW_PROGRAM_FROM_BINDIR
 #define PELKOR_WINDOW_PROGRAM_FROM_BINDIR "../libexec"
 #endif
-
-// The folder of the running program's file, links resolved; empty when it
-// cannot be read.
-std::string ProgramDir() {
-  char path[kMaxPath];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return std::string();
-  path[length] = '\0';
-  char folder[kMaxPath];
-  if (path[0] != '/' || !FolderOfPath(path, folder, kMaxPath)) {
-    return std::string();
-  }
-  return folder;
-}
 
 }  // namespace
 

@@ -114,7 +114,7 @@ TEST_F(CommandsTest, NoSessionStartsWhileOneRuns) {
 }
 
 TEST_F(CommandsTest, CommandsDeliveredMidSessionStartNothingButOptionsWork) {
-  const std::string big = WriteFile("in/big.bin", SomeBytes(100000));
+  const std::string big = WriteFile("in/big.bin", SomeBytes(400000));
   fake_->onPoll = [&](int poll) {
     if (poll == 2) {
       PostMessage(app.mainWindow, WM_COMMAND, IDM_DECODE_FILE, 0);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/stop_signals.h"
 #include "platform/window_record.h"
@@ -16,6 +17,7 @@
 #include "shell/main_window.h"
 #include "shell/shell_test_fixture.h"
 #include "state/app_state.h"
+#include "util/stream.h"
 
 namespace {
 
@@ -160,7 +162,7 @@ TEST_F(WinMainTest, CommandLineThatFitsNoPathIsRefusedNeverCut) {
 }
 
 TEST_F(WinMainTest, QuitTakenByThePumpDuringASessionStillEndsTheProgram) {
-  const std::string big = WriteFile("in/big.bin", SomeBytes(100000));
+  const std::string big = WriteFile("in/big.bin", SomeBytes(400000));
   fake_->onPoll = [](int poll) {
     if (poll == 2) PostQuitMessage(0);
   };
@@ -191,7 +193,7 @@ TEST_F(WinMainTest, ExitOrCloseDuringASessionStopsItAndLeavesNoPartialFile) {
     WriteIni("[Options]\nautodecode=1\n");
     std::filesystem::remove(Path("big.B64"));
     std::filesystem::remove(Path("big.dat"));
-    const std::string bytes = SomeBytes(200000);
+    const std::string bytes = SomeBytes(400000);
     const std::string input =
         WriteFile(c.input, c.encoded ? EncodedText("big.dat", bytes) : bytes);
     fake_->onPoll = [&c](int poll) {
@@ -216,15 +218,43 @@ TEST_F(WinMainTest, ExitOrCloseDuringASessionStopsItAndLeavesNoPartialFile) {
   }
 }
 
+// The fast decode pumps at least every 60 000 characters (and every 5 ms),
+// not every 100: Exit taken by one of those pumps still stops the decode
+// at that very pump, with no further pump and nothing more read.
+TEST_F(WinMainTest, ExitDuringALongDecodeStopsItAtThePumpThatTakesIt) {
+  WriteIni("[Options]\nautodecode=1\n");
+  const std::string input =
+      WriteFile("in/long.b64", EncodedText("long.dat", SomeBytes(6000000)));
+  std::vector<int64_t> readAtPump;
+  fake_->onPoll = [&readAtPump](int) {
+    readAtPump.push_back(StreamBytesRead(&app.decodeInput));
+    if (readAtPump.size() == 10) {
+      PostMessage(app.mainWindow, WM_COMMAND, IDM_EXIT, 0);
+    }
+  };
+  EXPECT_EQ(Run(input), 0);
+  EXPECT_EQ(app.stopRequested, 1);
+  ASSERT_EQ(readAtPump.size(), 10u) << "a pump after the one that took Exit";
+  EXPECT_EQ(StreamBytesRead(&app.decodeInput), readAtPump.back())
+      << "the decode read on after the pump that took Exit";
+  for (size_t i = 1; i < readAtPump.size(); ++i) {
+    // 60 000 characters and their line breaks, at most.
+    EXPECT_LE(readAtPump[i] - readAtPump[i - 1], 60000 / 72 * 74 + 74);
+  }
+  EXPECT_FALSE(Exists(Path("long.dat")));
+  EXPECT_FALSE(app.decodeInput.isOpen || app.decodeOutput.isOpen);
+}
+
 TEST_F(WinMainTest, CloseDuringASecondAttachmentKeepsTheFirst) {
   WriteIni("[Options]\nautodecode=1\n");
   const std::string mail =
       WriteFile("in/two.txt",
                 "--b\r\n" + EncodedText("first.bin", "complete") + "--b\r\n" +
                     EncodedText("second.b", SomeBytes(200000)) + "--b--\r\n");
-  // The first body is short: it passes few pumps before the second starts.
+  // The first body is short: it passes no pump point before the second
+  // starts, which passes at least 4 pumps.
   fake_->onPoll = [](int poll) {
-    if (poll == 20) PostMessage(app.mainWindow, WM_CLOSE, 0, 0);
+    if (poll == 2) PostMessage(app.mainWindow, WM_CLOSE, 0, 0);
   };
   EXPECT_EQ(Run(mail), 0);
   EXPECT_EQ(app.stopRequested, 1) << "the close must come during the second";
@@ -233,7 +263,7 @@ TEST_F(WinMainTest, CloseDuringASecondAttachmentKeepsTheFirst) {
 }
 
 TEST_F(WinMainTest, StopEndsADropOfSeveralFiles) {
-  const std::string big = WriteFile("in/big.bin", SomeBytes(200000));
+  const std::string big = WriteFile("in/big.bin", SomeBytes(400000));
   const std::string next = WriteFile("in/next.bin", "next");
   fake_->QueueInput([&] { PostDrop(app.mainWindow, {big, next}); });
   fake_->onPoll = [](int poll) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/windows_api.h"
+#include "state/mime_state.h"
 #include "state/scan_index_state.h"
 #include "state/shared_numbers.h"
 #include "util/safe_output.h"
@@ -81,6 +82,7 @@ struct AppState {
   Stream decodeOutput;               // the decoded file of the current pass
   Stream encodeInput;                // the file being encoded, read in binary
   Stream encodeOutput;  // the encoded text; CR LF written by the encoder
+  MimeState mime;       // the MIME-structure engine (decode/mime/)
 
   // --- Codec ---
   uint32_t bitBuffer;       // bit accumulator shared by both codec loops; new
@@ -91,6 +93,10 @@ struct AppState {
   int16_t encodeEof;        // encoder: the input ended during this GetBits call
   int16_t encodePumpCount;  // encoder: input reads since the last pump, 0..99
   int16_t lineCharCount;    // encoder: characters on the current line, 0..72
+  uint32_t pumpPointsPassed;  // fast codec paths: pump points passed since
+                              // their last pump (codec/pump_rhythm.h)
+  int64_t lastPumpNanos;      // fast codec paths: the monotonic clock at
+                              // their last pump, in nanoseconds
 
   // --- Encode session ---
   char windowTitle[kWindowTitleCapacity];  // the main window's title while a

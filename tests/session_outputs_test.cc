@@ -37,7 +37,9 @@ class SessionOutputsTest : public test::PelkorTest {
     out_ = dir_.File("out");
     fs::create_directory(out_);
     victim_ = dir_.File("victim");
-    bytes_ = test::RandomBytes(200000, 5);
+    // Long enough for several pumps of the fast rhythm (one every 60 000
+    // bytes at least).
+    bytes_ = test::RandomBytes(1000000, 5);
     test::WriteFile(dir_.File("m.txt"), Mail(bytes_));
     test::WriteFile(dir_.File("a.bin"), bytes_);
     CopyText(app.decodeOutputDir, kPathCapacity, out_.c_str());
@@ -113,11 +115,11 @@ TEST_F(SessionOutputsTest, AFileThereBeforeSurvivesAClosedWindow) {
   const std::string encoded = out_ + "/a.B64";
   test::WriteFile(decoded, kOld);
   test::WriteFile(encoded, kOld);
-  CloseWindowAtPump(5);
+  CloseWindowAtPump(3);
   fake_->AnswerFileDialog(decoded);
   Decode();
   app.stopRequested = 0;
-  CloseWindowAtPump(5);
+  CloseWindowAtPump(3);
   EXPECT_EQ(Encode(encoded), 0);
   EXPECT_EQ(test::ReadFile(decoded), kOld);
   EXPECT_EQ(test::ReadFile(encoded), kOld);

@@ -154,6 +154,24 @@ std::string Base64Text(const std::string& bytes, size_t lineLength,
   return lines;
 }
 
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return quoted + "'";
+}
+
+std::string TestNameOf(const std::string& file) {
+  std::string name;
+  for (const char c : file) {
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                       (c >= '0' && c <= '9');
+    name += alnum ? c : '_';
+  }
+  return name;
+}
+
 int CountOpenDescriptors() {
   DIR* dir = opendir("/proc/self/fd");
   if (dir == nullptr) {

@@ -62,6 +62,12 @@ std::string EncodedHeader(const std::string& name);
 // session ended with decodeBusy 0 and no stream open. Returns the calls made.
 int RunDecodeSession(const std::string& path, int maxPasses);
 
+// text as one word for /bin/sh: in single quotes, each quote in it escaped.
+std::string ShellQuoted(const std::string& text);
+// A file name as a name for a parameterised test: every character that is
+// not a letter or a digit becomes '_'.
+std::string TestNameOf(const std::string& file);
+
 // The number of file descriptors the process holds now (the entries of
 // /proc/self/fd, less the one used to list them).
 int CountOpenDescriptors();

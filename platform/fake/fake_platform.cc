@@ -69,6 +69,7 @@ void FakeBackend::MenuChanged(HMENU) {}
 
 void FakeBackend::Invalidated(HWND window, BOOL erase) {
   invalidations.push_back({window, erase});
+  if (onInvalidate) onInvalidate(invalidations.back());
 }
 
 RECT FakeBackend::ClientRect(HWND window) {

@@ -108,6 +108,8 @@ class FakeBackend : public Backend {
   void QueueInput(std::function<void()> step);
   // Called by every PollInput with the number of polls so far.
   std::function<void(int)> onPoll;
+  // Called when a window is invalidated (after it is recorded).
+  std::function<void(const Invalidation&)> onInvalidate;
   // Called when a message box is shown (after it is recorded).
   std::function<void(const MessageBoxCall&)> onMessageBox;
   // Called when a file dialog is shown (after it is recorded, before it is

@@ -23,7 +23,7 @@
 namespace {
 
 // A clock that costs a few nanoseconds (no system call): PollInput reads it
-// every 100 bytes of a session.
+// at every poll of a session.
 int64_t PumpNowMs() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
@@ -138,8 +138,6 @@ void QtBackend::DestroyAllNative() {
 }
 
 void QtBackend::PollInput() {
-  if (--pollsUntilClockRead_ > 0) return;
-  pollsUntilClockRead_ = kPollsPerClockRead;
   if (PumpNowMs() - lastEventRunMs_ < kEventPollIntervalMs) return;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   lastEventRunMs_ = PumpNowMs();

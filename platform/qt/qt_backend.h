@@ -16,13 +16,12 @@ class QApplication;
 class QSocketNotifier;
 
 // Milliseconds that must pass before PollInput lets Qt's event loop run
-// again: often enough for a live window, rarely enough that the codec loops,
-// which poll every 100 units, hardly notice it.
+// again: often enough for a live window, rarely enough that the codec loops
+// hardly notice it. They poll at most every 4 000 units, and at least every
+// 60 000 units and every 5 ms (codec/pump_rhythm.h), so PollInput reads the
+// clock at every call: a read costs nothing beside that much work, and a
+// slow input (a poll every 5 ms) still lets Qt run every 10 ms.
 inline constexpr int64_t kEventPollIntervalMs = 10;
-// PollInput reads the clock once in this many calls: a session polls every
-// 100 bytes, so 16 calls are a few microseconds of work, far below the
-// interval, while the clock read itself was a twentieth of a decode.
-inline constexpr int kPollsPerClockRead = 16;
 
 class QtBackend : public Backend {
  public:
@@ -72,8 +71,7 @@ class QtBackend : public Backend {
   // Wakes the event loop when a stop signal arrives (platform/stop_signals.h)
   // and cancels the dialogs open then.
   std::unique_ptr<QSocketNotifier> stopNotifier_;
-  int64_t lastEventRunMs_ = 0;   // coarse monotonic time of the last run
-  int pollsUntilClockRead_ = 0;  // PollInput calls before the next read
+  int64_t lastEventRunMs_ = 0;  // coarse monotonic time of the last run
   QPointer<QTextBrowser> help_;
 };
 
