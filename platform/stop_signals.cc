@@ -1,6 +1,7 @@
 // The stop signals' handlers. Both do only what a handler may: the window's
-// sets a flag and writes to a pipe; batch mode's unlinks, writes its line
-// and raises the signal again with its default action.
+// sets a flag and writes to a pipe; batch mode's (and the window's for a
+// second signal) unlinks, writes its line and raises the signal again with
+// its default action.
 #include "platform/stop_signals.h"
 
 #include <fcntl.h>
@@ -46,6 +47,12 @@ void StopBatch(int signal) {
 }
 
 void NoteStop(int signal) {
+  // A second one: the program has not ended at the first (a session that
+  // waits in a read, on a FIFO say, reaches no pump), so it ends now.
+  if (stopSignalNumber != 0) {
+    StopBatch(signal);
+    return;
+  }
   const int saved = errno;
   stopSignalNumber = signal;
   if (wakePipe[1] >= 0) {

@@ -16,9 +16,10 @@ void InstallBatchStopSignals();
 // The window program: a stop signal is noted and wakes the event loop
 // (through StopSignalWakeDescriptor); the message queue then posts WM_CLOSE
 // to every top-level window, as the close button does, and from then on no
-// dialog or message box opens: each is answered at once as cancelled.
-// Returns 1, or 0 when the wake-up pipe cannot be made (the signals then
-// keep what they do by default).
+// dialog or message box opens: each is answered at once as cancelled. A
+// second stop signal ends the program at once, as in batch mode. Returns 1,
+// or 0 when the wake-up pipe cannot be made (the signals then keep what they
+// do by default).
 int InstallWindowStopSignals();
 
 // The stop signal the window program got, or 0; set by its handler only.

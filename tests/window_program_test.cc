@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -232,6 +233,23 @@ TEST(WindowProgramTest, SigtermEndsASessionOrAMessageBoxAsTheCloseButton) {
   EXPECT_TRUE(AsleepForAWhile(pid));
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   EXPECT_EQ(WaitForProgram(pid), 0);
+
+  // A session waiting for a FIFO's writer to write reaches no pump: the
+  // first SIGTERM is noted, a second one ends the program at once.
+  const std::string fifo = work + "/waiting.txt";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int writer = open(fifo.c_str(), O_RDWR);  // a writer that never writes
+  ASSERT_GE(writer, 0);
+  pid = StartProgram({"waiting.txt"}, run.env, work);
+  EXPECT_TRUE(AsleepForAWhile(pid));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_TRUE(AsleepForAWhile(pid)) << "still waiting after the first";
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  close(writer);
+  EXPECT_EQ(test::Listing(out), std::set<std::string>{"a.bin"});
 }
 
 }  // namespace

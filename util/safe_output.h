@@ -7,7 +7,10 @@
 // hidden file there (".NAME.XXXXXX"). Only when every byte is written does
 // the file get its name: linked in where the name is free, renamed over what
 // is there otherwise, so a reader sees the old file or the new one, never a
-// part. A FIFO, a device or another file that is not a regular one is
+// part. A file that replaces another, and a hidden file, are closed first;
+// an unnamed file that takes a free name can be linked in only while it is
+// open, so it is closed right after, and a failing close takes the name
+// away again. A FIFO, a device or another file that is not a regular one is
 // written directly, as any program writes it, and a failure there removes
 // nothing. The new file has the mode a newly created file gets (0666 less the
 // umask, or what a folder's default ACL says), or, when it replaces a regular
