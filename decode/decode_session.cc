@@ -258,28 +258,32 @@ void RunBody(const Pass& pass) {
 // Gives the finished output its name. A name that was free when the output
 // was opened and has been taken since is asked for again, as a name in use
 // is: the window asks whether to replace it, batch mode answers a free name
-// beside it. Returns kOutputCommitted; kOutputFailed; or kOutputNameTaken
-// when the dialog was cancelled (its message shown, the output gone) or the
-// window closed meanwhile.
-int NameOutput(Pass* pass) {
+// beside it. Returns true when the file has its name; false with the output
+// gone, after "Unable to Write Output File" for a failed write or naming,
+// "Save Operation Cancelled" for a cancel, nothing when the window closed.
+bool NameOutput(Pass* pass) {
   int result = SafeOutputCommit(&app.decodeOutputTarget, &app.decodeOutput);
   for (int asked = 0; result == kOutputNameTaken; ++asked) {
     const Answer answer =
         asked < kNameAsks ? AskOutputPath(pass->outputPath) : Answer::kNoFilter;
     if (answer != Answer::kOk || app.stopRequested) {
       DiscardOutput();
-      if (answer == Answer::kNoFilter && !app.stopRequested) {
-        return kOutputFailed;
-      }
-      if (answer == Answer::kCancelled && !app.stopRequested) {
+      if (app.stopRequested) return false;
+      if (answer == Answer::kCancelled) {
         ShowMessage(IDS_SAVE_CANCELLED, pass->outputPath);
+        return false;
       }
-      return kOutputNameTaken;
+      result = kOutputFailed;
+      break;
     }
     result = SafeOutputCommitAs(&app.decodeOutputTarget, &app.decodeOutput,
                                 pass->outputPath);
   }
-  return result;
+  if (result == kOutputFailed) {
+    ShowMessage(IDS_CANT_WRITE_OUTPUT, pass->outputPath);
+    return false;
+  }
+  return true;
 }
 
 // Finishes the pass: a stop discards the output; a failed read, write or
@@ -296,13 +300,11 @@ void FinishPass(Pass* pass) {
   InvalidateRect(app.mainWindow, nullptr, TRUE);
 
   const bool readFailed = app.decodeInput.error != 0;
-  if (readFailed) DiscardOutput();
-  const int named = readFailed ? kOutputFailed : NameOutput(pass);
-  if (named != kOutputCommitted) {
-    if (named == kOutputFailed) {
-      ShowMessage(readFailed ? IDS_CANT_READ_INPUT : IDS_CANT_WRITE_OUTPUT,
-                  readFailed ? app.fileName : pass->outputPath);
-    }
+  if (readFailed) {
+    DiscardOutput();
+    ShowMessage(IDS_CANT_READ_INPUT, app.fileName);
+  }
+  if (readFailed || !NameOutput(pass)) {
     EndSession();
     RestoreTitle();
     InvalidateRect(app.mainWindow, nullptr, TRUE);
