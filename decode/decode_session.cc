@@ -16,6 +16,7 @@
 #include "state/app_state.h"
 #include "util/file_services.h"
 #include "util/paths.h"
+#include "util/safe_output.h"
 #include "util/stream.h"
 #include "util/text.h"
 
@@ -26,6 +27,9 @@ namespace {
 constexpr int kNameScanPieces = 2 * kNameScanLines;
 // Lines a pass tries for a known signature when no name was found.
 constexpr int kSniffLines = 48;
+// Times a pass asks again for a name that was taken while it decoded, each
+// time taken again, before it gives up as for a failed write.
+constexpr int kNameAsks = 8;
 constexpr DWORD kSaveFlags =
     OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;  // 0x0806
 
@@ -118,10 +122,10 @@ Answer AskOutputPath(char* outputPath) {
   return Answer::kOk;
 }
 
-// Closes the output of a stopped or failed pass and removes what it held.
-void DiscardOutput(const char* outputPath) {
-  StreamClose(&app.decodeOutput);
-  RemoveIfRegularFile(outputPath);
+// Closes the output of a stopped or failed pass; what was at its name
+// stays as it was.
+void DiscardOutput() {
+  SafeOutputDiscard(&app.decodeOutputTarget, &app.decodeOutput);
 }
 
 // One pass: the input's name parts, for the title and for a name from the
@@ -222,9 +226,17 @@ bool AskAndOpenOutput(Pass* pass) {
       return false;
     }
   }
-  // Writing over the input would empty it before it is read.
-  if (SameFile(pass->outputPath, app.fileName) ||
-      !StreamOpen(&app.decodeOutput, pass->outputPath, "wb")) {
+  // Without a dialog nothing is followed or kept: Auto Decode replaces what
+  // is at the name. After a dialog a link is followed only when a user
+  // chose it and it is theirs, and a name that was free is asked for again
+  // should a file appear there meanwhile.
+  SafeOutputRules rules{};
+  rules.followOwnLink = app.autoDecode == 0 && app.batchMode == 0;
+  rules.keepNewName = app.autoDecode == 0;
+  // Never the input itself: it would be replaced before it is read whole.
+  rules.input = app.fileName;
+  if (!SafeOutputOpen(&app.decodeOutputTarget, &app.decodeOutput,
+                      pass->outputPath, rules)) {
     EndWithOutputFailure(IDS_CANT_OPEN_OUTPUT, pass->outputPath);
     return false;
   }
@@ -243,12 +255,44 @@ void RunBody(const Pass& pass) {
   DecodeBody();
 }
 
-// Finishes the pass: a stop discards the output; a failed read or write
-// removes it with its message and ends the session; at the end of the input
-// the session ends (and with Auto Close the program). The title goes back.
-void FinishPass(const Pass& pass) {
+// Gives the finished output its name. A name that was free when the output
+// was opened and has been taken since is asked for again, as a name in use
+// is: the window asks whether to replace it, batch mode answers a free name
+// beside it. Returns true when the file has its name; false with the output
+// gone, after "Unable to Write Output File" for a failed write or naming,
+// "Save Operation Cancelled" for a cancel, nothing when the window closed.
+bool NameOutput(Pass* pass) {
+  int result = SafeOutputCommit(&app.decodeOutputTarget, &app.decodeOutput);
+  for (int asked = 0; result == kOutputNameTaken; ++asked) {
+    const Answer answer =
+        asked < kNameAsks ? AskOutputPath(pass->outputPath) : Answer::kNoFilter;
+    if (answer != Answer::kOk || app.stopRequested) {
+      DiscardOutput();
+      if (app.stopRequested) return false;
+      if (answer == Answer::kCancelled) {
+        ShowMessage(IDS_SAVE_CANCELLED, pass->outputPath);
+        return false;
+      }
+      result = kOutputFailed;
+      break;
+    }
+    result = SafeOutputCommitAs(&app.decodeOutputTarget, &app.decodeOutput,
+                                pass->outputPath);
+  }
+  if (result == kOutputFailed) {
+    ShowMessage(IDS_CANT_WRITE_OUTPUT, pass->outputPath);
+    return false;
+  }
+  return true;
+}
+
+// Finishes the pass: a stop discards the output; a failed read, write or
+// naming discards it with its message and ends the session; at the end of
+// the input the session ends (and with Auto Close the program). The title
+// goes back.
+void FinishPass(Pass* pass) {
   if (app.stopRequested) {
-    DiscardOutput(pass.outputPath);
+    DiscardOutput();
     EndSession();
     return;
   }
@@ -256,11 +300,11 @@ void FinishPass(const Pass& pass) {
   InvalidateRect(app.mainWindow, nullptr, TRUE);
 
   const bool readFailed = app.decodeInput.error != 0;
-  const bool written = StreamClose(&app.decodeOutput) != 0;
-  if (readFailed || !written) {
-    RemoveIfRegularFile(pass.outputPath);
-    ShowMessage(readFailed ? IDS_CANT_READ_INPUT : IDS_CANT_WRITE_OUTPUT,
-                readFailed ? app.fileName : pass.outputPath);
+  if (readFailed) {
+    DiscardOutput();
+    ShowMessage(IDS_CANT_READ_INPUT, app.fileName);
+  }
+  if (readFailed || !NameOutput(pass)) {
     EndSession();
     RestoreTitle();
     InvalidateRect(app.mainWindow, nullptr, TRUE);
@@ -303,7 +347,7 @@ void DecodeAttachment() {
   }
   if (!AskAndOpenOutput(&pass)) return;
   RunBody(pass);
-  FinishPass(pass);
+  FinishPass(&pass);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "state/app_state.h"
 #include "util/file_services.h"
 #include "util/paths.h"
+#include "util/safe_output.h"
 #include "util/stream.h"
 #include "util/text.h"
 
@@ -83,10 +84,6 @@ int BuildHeaderTexts(char* name, const char* extension, char* title,
       AppendText(dispositionLine, kDispositionLineCapacity, app.quotedName);
   return fitted;
 }
-
-// The output goes when it is incomplete, but only a plain file: a device
-// such as /dev/full, a FIFO or a link is left alone.
-void DiscardOutput(const char* outputPath) { RemoveIfRegularFile(outputPath); }
 
 void RestoreIdleTitle() {
   SetTitle(kMainWindowTitle);
@@ -189,9 +186,16 @@ int AskAndOpenEncodeOutput(const char* inputPath, char* outputPath,
     *refusal = Refusal{kCantOpenOutput, kErrorCaption};
     return 0;
   }
-  // Opening the input itself for writing would empty it before it is read.
-  if (SameFile(inputPath, outputPath) ||
-      !StreamOpen(&app.encodeOutput, outputPath, "wb")) {
+  // The "Encode As" dialog replaces a chosen file without asking, whatever
+  // is at the name by the end. A link there is followed only when a user
+  // chose it in the dialog and it is theirs.
+  SafeOutputRules rules{};
+  rules.followOwnLink = app.batchMode == 0;
+  rules.keepNewName = 0;
+  // Never the input itself, which would be replaced by its own encoding.
+  rules.input = inputPath;
+  if (!SafeOutputOpen(&app.encodeOutputTarget, &app.encodeOutput, outputPath,
+                      rules)) {
     *refusal = Refusal{kCantOpenOutput, outputPath};
     return 0;
   }
@@ -216,23 +220,22 @@ void WriteEncodedFile(const EncodeTexts& texts, int64_t size) {
   EncodeBody();
 }
 
-// Finishes: closes both streams; a stop or a failed read, write or close
-// discards the output (the latter two with their message). Returns 1 when
-// the file was encoded.
+// Finishes: closes the input and gives the output its name; a stop or a
+// failed read discards the output, and a failed read, write, close or
+// naming leaves whatever was at the name as it was (the latter two with
+// their message). Returns 1 when the file was encoded.
 int16_t FinishEncode(const char* inputPath, const char* outputPath) {
   const int inputOk = StreamClose(&app.encodeInput);
-  const int outputOk = StreamClose(&app.encodeOutput);
-  if (app.stopRequested != 0) {
-    DiscardOutput(outputPath);
+  if (app.stopRequested != 0 || !inputOk) {
+    SafeOutputDiscard(&app.encodeOutputTarget, &app.encodeOutput);
+    if (app.stopRequested != 0) return 0;
+    ShowMessage(kCantReadInput, inputPath);
+    RestoreIdleTitle();
     return 0;
   }
-  if (!inputOk || !outputOk) {
-    if (!inputOk) {
-      ShowMessage(kCantReadInput, inputPath);
-    } else {
-      ShowMessage(kCantWriteOutput, outputPath);
-    }
-    DiscardOutput(outputPath);
+  if (SafeOutputCommit(&app.encodeOutputTarget, &app.encodeOutput) !=
+      kOutputCommitted) {
+    ShowMessage(kCantWriteOutput, outputPath);
     RestoreIdleTitle();
     return 0;
   }

@@ -21,17 +21,19 @@
 // - an empty output path, the input file itself as output (also through
 //   another path or a link), or an output that cannot be opened:
 //   "Can't Open Output File", caption "Error" or the output path;
-// - a read or write error (including the output's close): "Can't Read Input
-//   File" or "Can't Write Output File" with that file's path, the output
-//   removed when it is a regular file, the title restored;
+// - a read or write error (including the output's close and naming): "Can't
+//   Read Input File" or "Can't Write Output File" with that file's path, the
+//   title restored;
 // - the user closed the window during the body (app.stopRequested): no
-//   message, the output removed when it is a regular file.
-// Nothing is written before the output is opened, and both streams are
-// closed on every return. When app.encodeOutputDir is empty it is set to the
-// current directory (in memory only; app.encodeOutputDirEmpty unchanged).
-// app.encodeBusy is 1 while it runs and 0 when it returns; a call made while
-// a session runs (app.encodeBusy or app.decodeBusy set) returns 0 at once and
-// changes nothing. Sets app.progressPos, progressStep, progressCount,
+//   message.
+// The output is a safe output (util/safe_output.h): it appears under its
+// name only when complete, and on every failure above whatever was at the
+// name stays as it was. Nothing is written before the output is opened, and
+// both streams are closed on every return. When app.encodeOutputDir is empty it
+// is set to the current directory (in memory only; app.encodeOutputDirEmpty
+// unchanged). app.encodeBusy is 1 while it runs and 0 when it returns; a call
+// made while a session runs (app.encodeBusy or app.decodeBusy set) returns 0 at
+// once and changes nothing. Sets app.progressPos, progressStep, progressCount,
 // sessionDone, windowTitle, contentTypeLine and quotedName.
 int16_t EncodeFile(const char* path);
 

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "platform/backend.h"
+#include "platform/stop_signals.h"
 #include "platform/window_record.h"
 
 namespace {
@@ -13,6 +14,20 @@ std::deque<MSG> posted;
 bool quitPending = false;
 int quitCode = 0;
 int invalidCount = 0;  // windows with a paint due
+bool stopClosePosted = false;  // the stop signal's WM_CLOSE went out
+
+// After a stop signal: closes the top-level windows as their close buttons
+// do, once. Out of line and cold: the test before its call is all a pump of
+// a session pays.
+[[gnu::noinline, gnu::cold]] void PostCloseOnStopSignal() {
+  if (stopClosePosted) return;
+  stopClosePosted = true;
+  for (HWND window : LiveWindows()) {
+    if (window->kind == WindowKind::kTopLevel) {
+      posted.push_back(MSG{window, WM_CLOSE, 0, 0, 0, {0, 0}});
+    }
+  }
+}
 
 bool TakePosted(MSG* msg) {
   while (!posted.empty()) {
@@ -45,6 +60,7 @@ bool TakeQuit(MSG* msg) {
 }  // namespace
 
 bool TakeNextMessage(MSG* msg) {
+  if (StopSignalArrived() != 0) PostCloseOnStopSignal();
   return TakePosted(msg) || TakePaint(msg) || TakeQuit(msg);
 }
 
@@ -62,6 +78,7 @@ void ResetMessageQueue() {
   quitPending = false;
   quitCode = 0;
   invalidCount = 0;
+  stopClosePosted = false;
 }
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

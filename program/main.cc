@@ -1,19 +1,29 @@
 // The program's main: reads the arguments (program/arguments.h), picks the
-// backend (the desktop, or the console for --batch) and runs the window or
-// the batch.
+// backend (the desktop, or the console for --batch), sets up the stop
+// signals and runs the window or the batch.
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/backend.h"
 #include "platform/console/console_backend.h"
 #include "platform/desktop_backend.h"
+#include "platform/stop_signals.h"
 #include "platform/windows_api.h"
 #include "program/arguments.h"
 #include "resources/version.h"
 #include "shell/batch.h"
+#include "util/safe_output.h"
 
 namespace {
 
+// The switch of the tests of the way outputs are written on a file system
+// without unnamed files: set and not empty, every output goes through a
+// hidden file.
+constexpr char kNoUnnamedOutputs[] = "PELKOR_NO_O_TMPFILE";
+
 int RunWindow(int argc, char** argv, const Arguments& args) {
+  // Before the backend, which watches for them.
+  InstallWindowStopSignals();
   Backend* desktop = CreateDesktopBackend(argc, argv);
   if (desktop == nullptr) {
     std::fprintf(stderr,
@@ -30,6 +40,7 @@ int RunConsole(const Arguments& args) {
   static ConsoleBackend console;
   console.replaceExisting = args.force;
   SetBackend(&console);
+  InstallBatchStopSignals();
   if (!RunBatch(GetProgramInstance(), args.mode, args.outputDir,
                 args.files.data(), static_cast<int>(args.files.size()))) {
     std::fprintf(stderr, "pelkor: cannot start\n");
@@ -53,5 +64,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", kVersionText);
     return 0;
   }
+  const char* noUnnamed = std::getenv(kNoUnnamedOutputs);
+  if (noUnnamed != nullptr && noUnnamed[0] != '\0') UseUnnamedOutputs(0);
   return args.batch ? RunConsole(args) : RunWindow(argc, argv, args);
 }

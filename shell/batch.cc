@@ -13,6 +13,7 @@ int RunBatch(HINSTANCE instance, BatchMode mode, const char* outputDir,
   if (!StartUp(instance, nullptr, "", SW_HIDE)) return 0;
   // With autoClose the first decode would end the program.
   app.autoClose = 0;
+  app.batchMode = 1;
   if (outputDir != nullptr) {
     CopyText(app.decodeOutputDir, kPathCapacity, outputDir);
     CopyText(app.encodeOutputDir, kPathCapacity, outputDir);

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/stop_signals.h"
 #include "platform/window_record.h"
 #include "resources/menu_resource.h"
 #include "shell/main_window.h"
@@ -271,6 +275,49 @@ TEST_F(WinMainTest, StopEndsADropOfSeveralFiles) {
   EXPECT_EQ(fake_->fileDialogs.size(), 1u) << "the second file is not begun";
   EXPECT_FALSE(Exists(Path("big.B64")));
   EXPECT_FALSE(Exists(Path("next.B64")));
+}
+
+// A stop signal in the window program (SIGTERM at logout, SIGHUP, SIGINT)
+// does what the close button does: the session stops at its next pump, its
+// output goes and a file that was at its name stays, and the program ends
+// with 0. No dialog or message box is shown from then on. While idle, the
+// signal wakes the wait and ends the program just as well.
+TEST_F(WinMainTest, AStopSignalClosesTheWindowAsItsCloseButtonDoes) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal);
+    ResetAppState();
+    fake_ = &fake::InstallFakeBackend();
+    ASSERT_EQ(InstallWindowStopSignals(), 1);
+    WriteIni("[Options]\nautodecode=1\n");
+    const std::string old = WriteFile("in/big.dat", "the old big.dat");
+    const std::string input =
+        WriteFile("in/big.b64", EncodedText("big.dat", SomeBytes(200000)));
+    fake_->onPoll = [signal](int poll) {
+      if (poll == 3) raise(signal);
+    };
+    EXPECT_EQ(Run(input), 0);
+    EXPECT_EQ(app.stopRequested, 1);
+    EXPECT_EQ(ReadFile(old), "the old big.dat");
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(Path("in"))) {
+      left.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, (std::set<std::string>{"big.b64", "big.dat"}));
+    EXPECT_EQ(MessageBox(nullptr, "Not shown", "Error", MB_OKCANCEL), IDCANCEL);
+    EXPECT_TRUE(fake_->messageBoxes.empty());
+    EXPECT_FALSE(app.decodeInput.isOpen || app.decodeOutput.isOpen);
+    ResetStopSignals();
+  }
+
+  ResetAppState();
+  fake_ = &fake::InstallFakeBackend();
+  ASSERT_EQ(InstallWindowStopSignals(), 1);
+  fake_->QueueInput([] { raise(SIGTERM); });
+  UserCommand(IDM_ABOUT);  // never reached: the window is closed first
+  EXPECT_EQ(Run(""), 0);
+  EXPECT_TRUE(fake_->dialogs.empty());
+  EXPECT_EQ(app.mainWindow, nullptr);
+  ResetStopSignals();
 }
 
 }  // namespace

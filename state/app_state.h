@@ -10,6 +10,7 @@
 #include "state/mime_state.h"
 #include "state/scan_index_state.h"
 #include "state/shared_numbers.h"
+#include "util/safe_output.h"
 #include "util/stream.h"
 
 // The code of a sniffed attachment type. The same number is the 1-based index
@@ -55,6 +56,8 @@ struct AppState {
   uint16_t dropFileCount;               // files in the drop being handled
   int16_t stopRequested;  // 1: the user closed the window during a
                           // session; it stops at its next pump
+  int16_t batchMode;      // 1: a batch run, whose dialogs no user answers:
+                          // a link at an output's name is never followed
 
   // --- Progress model (codec, sessions, paint) ---
   uint64_t progressStep;   // counted units per bar step: input size / 302;
@@ -100,6 +103,12 @@ struct AppState {
                                            // session runs
   char contentTypeLine[kContentTypeLineCapacity];  // the Content-Type line
   char quotedName[kQuotedNameCapacity];            // '"' lower-case name '"'
+
+  // --- Outputs being written (util/safe_output.h), last so that the fields
+  // the codec loops touch keep their places ---
+  SafeOutput decodeOutputTarget;  // where decodeOutput goes, and how it gets
+                                  // its name when complete
+  SafeOutput encodeOutputTarget;  // the same for encodeOutput
 };
 
 // The program's state.

@@ -1,12 +1,14 @@
 // A disk that fills up under the sessions: the output is a link to /dev/full,
 // or a small tmpfs that runs out of room (mounted when the tests run as
 // root). The write error is reported, the incomplete file goes (a device or
-// a link to one never does), files finished before it stay, and the program
-// goes on working.
+// a link to one never does), files finished before it stay, a file that was
+// at the name stays as it was, nothing else is left in the folder, and the
+// program goes on working.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "encode/encode_file.h"
 #include "state/app_state.h"
 #include "tests/test_support.h"
+#include "util/safe_output.h"
 #include "util/stream.h"
 #include "util/text.h"
 
@@ -111,6 +114,8 @@ TEST_F(DiskFullTest, EncodingIntoALinkToDevFull) {
   EXPECT_EQ(app.encodeBusy, 0);
   EXPECT_TRUE(IsLinkTo(link, "/dev/full")) << "the link must stay";
   EXPECT_TRUE(DevFullIsADevice());
+  EXPECT_EQ(test::Listing(dir_.path()),
+            (std::set<std::string>{"Photo.JPG", "Photo.B64"}));
   EXPECT_STREQ(app.windowTitle, "Pelkor");
   ExpectStillWorking(dir_.File("after.B64"), dir_.path());
 }
@@ -138,6 +143,8 @@ TEST_F(DiskFullTest, DecodingIntoALinkToDevFullKeepsTheFileBeforeIt) {
   EXPECT_TRUE(IsLinkTo(link, "/dev/full")) << "the link must stay";
   EXPECT_TRUE(DevFullIsADevice());
   EXPECT_FALSE(test::FileExists(dir_.File("c.bin")));
+  EXPECT_EQ(test::Listing(dir_.path()),
+            (std::set<std::string>{"m.txt", "a.bin", "b.bin"}));
   ExpectStillWorking(dir_.File("after.B64"), dir_.path());
 }
 
@@ -157,6 +164,7 @@ TEST_F(DiskFullTest, EncodingFillsASmallDisk) {
             std::vector<std::string>{"Can't Write Output File / " + full});
   EXPECT_FALSE(test::FileExists(full)) << "the incomplete file must go";
   EXPECT_TRUE(test::ReadFile(done) == encoded) << "the earlier file must stay";
+  EXPECT_EQ(test::Listing(disk.path()), std::set<std::string>{"small.B64"});
   // The room the incomplete file took is free again.
   ExpectStillWorking(disk.path() + "/after.B64", dir_.path());
 }
@@ -175,6 +183,7 @@ TEST_F(DiskFullTest, AHugeInputStopsAtTheFirstFailedWrite) {
             std::vector<std::string>{"Can't Write Output File / " + full});
   EXPECT_LT(StreamBytesRead(&app.encodeInput), kReadBeforeTheFailure);
   EXPECT_FALSE(test::FileExists(full));
+  EXPECT_TRUE(test::Listing(disk.path()).empty());
 
   // A body of 'A's (zero bytes) that fills the disk, then 3 GB of NUL
   // bytes, which the decoder would read and skip to the end.
@@ -190,6 +199,7 @@ TEST_F(DiskFullTest, AHugeInputStopsAtTheFirstFailedWrite) {
                                      disk.path() + "/z.bin"});
   EXPECT_LT(StreamBytesRead(&app.decodeInput), kReadBeforeTheFailure);
   EXPECT_FALSE(test::FileExists(disk.path() + "/z.bin"));
+  EXPECT_TRUE(test::Listing(disk.path()).empty());
   ExpectStillWorking(dir_.File("after.B64"), disk.path());
 }
 
@@ -208,7 +218,41 @@ TEST_F(DiskFullTest, DecodingFillsASmallDisk) {
   EXPECT_TRUE(test::ReadFile(disk.path() + "/a.bin") == first);
   EXPECT_FALSE(test::FileExists(disk.path() + "/b.bin"));
   EXPECT_FALSE(test::FileExists(disk.path() + "/c.bin"));
+  EXPECT_EQ(test::Listing(disk.path()), std::set<std::string>{"a.bin"});
   ExpectStillWorking(dir_.File("after.B64"), disk.path());
+}
+
+// Files chosen as outputs that are there already: a failed encode and a
+// failed decode leave each byte for byte as it was, and nothing beside it,
+// both ways an output is written.
+TEST_F(DiskFullTest, AnExistingFileSurvivesAFailedEncodeAndDecode) {
+  test::TmpfsMount disk(kSmallDisk);
+  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+  const std::string oldEncoded = test::RandomBytes(kSmallFile, 8);
+  const std::string oldDecoded = test::RandomBytes(kSmallFile, 9);
+  const std::string encoded = disk.path() + "/big.B64";
+  const std::string decoded = disk.path() + "/b.bin";
+  test::WriteFile(dir_.File("big.bin"), test::RandomBytes(kBigFile, 10));
+  const std::string mail = dir_.File("m.txt");
+  test::WriteFile(mail, Mail({{"b.bin", test::RandomBytes(kBigFile, 11)}}));
+  for (const int unnamed : {1, 0}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "hidden");
+    UseUnnamedOutputs(unnamed);
+    test::WriteFile(encoded, oldEncoded);
+    test::WriteFile(decoded, oldDecoded);
+    fake_->messageBoxes.clear();
+    EXPECT_EQ(Encode(dir_.File("big.bin"), encoded), 0);
+    Decode(mail, disk.path());
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{
+                  "Can't Write Output File / " + encoded,
+                  "Unable to Write Output File / " + decoded}));
+    EXPECT_TRUE(test::ReadFile(encoded) == oldEncoded);
+    EXPECT_TRUE(test::ReadFile(decoded) == oldDecoded);
+    EXPECT_EQ(test::Listing(disk.path()),
+              (std::set<std::string>{"big.B64", "b.bin"}));
+  }
+  UseUnnamedOutputs(1);
 }
 
 }  // namespace

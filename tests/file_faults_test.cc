@@ -63,12 +63,21 @@ const FileCallRecord& NthCall(const FailingFileSystem& files, FileCall kind,
   return kNone;
 }
 
-std::set<std::string> Listing(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
+// Which output the nth logged call of kind is on: the outputs are made in
+// turn, each by one create in folder, and a call on an output's descriptor
+// carries the path it was made with (the folder itself for an unnamed
+// file). Returns the output's number from 0, or -1 for a call elsewhere.
+int OutputOfCall(const FailingFileSystem& files, FileCall kind, int n,
+                 const std::string& folder) {
+  int creates = 0;
+  int seen = 0;
+  for (const FileCallRecord& call : files.Log()) {
+    const bool onOutput = call.path.rfind(folder, 0) == 0;
+    if (call.kind == FileCall::kCreate && onOutput) ++creates;
+    if (call.kind == kind && ++seen == n) return onOutput ? creates - 1 : -1;
   }
-  return names;
+  ADD_FAILURE() << "no call " << n << " of " << FileCallName(kind);
+  return -1;
 }
 
 std::string FaultName(const testing::TestParamInfo<Fault>& info) {
@@ -153,7 +162,7 @@ TEST_P(EncodeFaultTest, ReportsAndKeepsNothingHalfWritten) {
   } else {
     ExpectMessage("Can't Write Output File", output);
   }
-  EXPECT_EQ(Listing(dir_.path()), std::set<std::string>{"Photo.JPG"});
+  EXPECT_EQ(test::Listing(dir_.path()), std::set<std::string>{"Photo.JPG"});
   EXPECT_EQ(files.OpenDescriptors(), 0);
   EXPECT_EQ(test::CountOpenDescriptors(), descriptors);
   EXPECT_EQ(app.encodeBusy, 0);
@@ -216,7 +225,7 @@ class DecodeFaultTest : public SessionFaultTest {
       wanted.insert(std::filesystem::path(path).filename().string());
       EXPECT_TRUE(test::ReadFile(path) == bytes_[i]) << path;
     }
-    EXPECT_EQ(Listing(folder), wanted);
+    EXPECT_EQ(test::Listing(folder), wanted);
   }
 
   std::vector<std::string> bytes_;
@@ -228,7 +237,7 @@ TEST_P(DecodeFaultTest, ReportsAndKeepsTheFilesBeforeIt) {
   const std::string counted = dir_.File("count");
   const std::string out = dir_.File("out");
   int n = 0;
-  std::string onPath;  // the file the failing call is on
+  int output = -1;  // the output the failing call is on; -1: the input
   {
     FailingFileSystem files;
     Decode(counted);
@@ -236,11 +245,13 @@ TEST_P(DecodeFaultTest, ReportsAndKeepsTheFilesBeforeIt) {
     ASSERT_TRUE(fake_->messageBoxes.empty());
     n = CallNumber(position, files.Calls(Kind()));
     ASSERT_GT(n, 0);
-    onPath = NthCall(files, Kind(), n).path;
+    output = OutputOfCall(files, Kind(), n, counted);
+    if (output < 0) {
+      ASSERT_EQ(NthCall(files, Kind(), n).path, input_);
+    }
   }
-  // The same call in the run into out.
-  if (onPath.rfind(counted, 0) == 0)
-    onPath = out + onPath.substr(counted.size());
+  // The file of the same call in the run into out.
+  const std::string onPath = output >= 0 ? Outputs(out)[output] : input_;
   Restart();
   const int descriptors = test::CountOpenDescriptors();
 
@@ -249,10 +260,9 @@ TEST_P(DecodeFaultTest, ReportsAndKeepsTheFilesBeforeIt) {
   Decode(out);
 
   const std::vector<std::string> outputs = Outputs(out);
-  size_t attachment = 0;  // the attachment the call is on; 3: the input
-  while (attachment < outputs.size() && outputs[attachment] != onPath) {
-    ++attachment;
-  }
+  // The attachment the call is on; 3: the input.
+  const size_t attachment =
+      output >= 0 ? static_cast<size_t>(output) : outputs.size();
   switch (Kind()) {
     case FileCall::kOpen:
       ExpectMessage("Unable to Open Input File", input_);
@@ -337,7 +347,7 @@ TEST_P(SettingsFaultTest, KeepsTheOldFileOrTheNewOneWhole) {
   EXPECT_EQ(CheckMark(IDM_AUTO_CLOSE), 1);
   EXPECT_TRUE(fake_->messageBoxes.empty());
   EXPECT_EQ(ReadIni(), afterRename ? after : before);
-  EXPECT_EQ(Listing(folder), std::set<std::string>{"pelkor.ini"});
+  EXPECT_EQ(test::Listing(folder), std::set<std::string>{"pelkor.ini"});
   EXPECT_EQ(files.OpenDescriptors(), 0);
   EXPECT_EQ(test::CountOpenDescriptors(), descriptors);
 }

@@ -74,6 +74,24 @@ bool FileExists(const std::string& path) {
       std::filesystem::symlink_status(path, ignored));
 }
 
+std::set<std::string> Listing(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+long long BytesWrittenBy(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value) {
+    if (key == "wchar:") return value;
+  }
+  return -1;
+}
+
 std::string RandomBytes(size_t n, uint32_t seed) {
   std::mt19937 generator(seed);
   std::string bytes(n, '\0');

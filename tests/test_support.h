@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "platform/fake/fake_platform.h"
@@ -36,6 +39,11 @@ void WriteFile(const std::string& path, const std::string& bytes);
 // The whole file at path; fails the test when it cannot be read.
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
+// The names in folder ("." and ".." left out), hidden ones included.
+std::set<std::string> Listing(const std::string& folder);
+// The bytes the process pid has written so far (its wchar in
+// /proc/PID/io), -1 when it is gone.
+long long BytesWrittenBy(pid_t pid);
 // n bytes from a fixed pseudo-random sequence chosen by seed.
 std::string RandomBytes(size_t n, uint32_t seed);
 // bytes in Base64 with '=' padding, in lines of lineLength characters each

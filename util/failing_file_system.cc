@@ -90,6 +90,11 @@ struct FailingCalls {
     return System().lstat(path, info);
   }
 
+  static int AccessAt(int dirFd, const char* path, int mode, int flags) {
+    if (active->Fails(FileCall::kStat, path)) return -1;
+    return System().accessAt(dirFd, path, mode, flags);
+  }
+
   static int Fchmod(int fd, mode_t mode) {
     if (active->Fails(FileCall::kChmod, active->PathOf(fd))) return -1;
     return System().fchmod(fd, mode);
@@ -152,6 +157,7 @@ constexpr FileSystem kFailing = {
     .fstat = FailingCalls::Fstat,
     .stat = FailingCalls::Stat,
     .lstat = FailingCalls::Lstat,
+    .accessAt = FailingCalls::AccessAt,
     .fchmod = FailingCalls::Fchmod,
     .fsync = FailingCalls::Fsync,
     .mkdir = FailingCalls::Mkdir,

@@ -18,7 +18,7 @@ enum class FileCall {
   kWrite,    // write
   kSeek,     // seek
   kClose,    // close; a failing one still closes, as on Linux
-  kStat,     // stat, lstat, fstat, realPath
+  kStat,     // stat, lstat, fstat, accessAt, realPath
   kChmod,    // fchmod
   kSync,     // fsync
   kMakeDir,  // mkdir

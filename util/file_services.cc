@@ -23,22 +23,7 @@ int GetCurrentDir(char* dir, int capacity) {
   return 1;
 }
 
-int SameFile(const char* a, const char* b) {
-  struct stat first;
-  struct stat second;
-  if (Files().stat(a, &first) != 0 || Files().stat(b, &second) != 0) {
-    return 0;
-  }
-  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
 int IsDirectory(const char* path) {
   struct stat info;
   return Files().stat(path, &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-int RemoveIfRegularFile(const char* path) {
-  struct stat info;
-  if (Files().lstat(path, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
-  return Files().unlink(path) == 0;
 }

@@ -10,13 +10,7 @@ int64_t FileSizeByName(const char* path);
 // Puts the current working directory, a full path without a trailing '/',
 // into dir. Returns 1, or 0 (dir empty) when it is unknown or does not fit.
 int GetCurrentDir(char* dir, int capacity);
-// 1 when both paths name one existing file (the same device and inode, so
-// also through another path or a link).
-int SameFile(const char* a, const char* b);
 // 1 when path names an existing directory.
 int IsDirectory(const char* path);
-// Removes path when it is a regular file (never a device, a FIFO or a
-// directory). Returns 1 when it removed it.
-int RemoveIfRegularFile(const char* path);
 
 #endif  // PELKOR_UTIL_FILE_SERVICES_H_

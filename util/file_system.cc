@@ -33,6 +33,7 @@ constexpr FileSystem kPosix = {
     .fstat = fstat,
     .stat = stat,
     .lstat = lstat,
+    .accessAt = faccessat,
     .fchmod = fchmod,
     .fsync = fsync,
     .mkdir = mkdir,

@@ -1,8 +1,8 @@
-// The file seam: every open, read, write, seek, close, stat, rename, link and
-// unlink of the program goes through one table of calls. The program runs on
-// the system's own (PosixFileSystem); a test installs a table that makes a
-// chosen call fail (util/failing_file_system.h) to show what the program does
-// when a disk fills up or a read fails.
+// The file seam: every open, read, write, seek, close, stat, access check,
+// rename, link and unlink of the program goes through one table of calls. The
+// program runs on the system's own (PosixFileSystem); a test installs a table
+// that makes a chosen call fail (util/failing_file_system.h) to show what the
+// program does when a disk fills up or a read fails.
 #ifndef PELKOR_UTIL_FILE_SYSTEM_H_
 #define PELKOR_UTIL_FILE_SYSTEM_H_
 
@@ -32,6 +32,9 @@ struct FileSystem {
   int (*fstat)(int fd, struct stat* info);
   int (*stat)(const char* path, struct stat* info);
   int (*lstat)(const char* path, struct stat* info);  // a link itself
+  // faccessat(2): whether path may be used as mode (W_OK, ...) asks, with
+  // AT_EACCESS in flags by the effective user, as open would decide.
+  int (*accessAt)(int dirFd, const char* path, int mode, int flags);
   int (*fchmod)(int fd, mode_t mode);
   int (*fsync)(int fd);
   int (*mkdir)(const char* path, mode_t mode);

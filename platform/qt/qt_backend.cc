@@ -8,13 +8,16 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEventLoop>
+#include <QSocketNotifier>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
 #include "platform/desktop_backend.h"
 #include "platform/qt/qt_window.h"
+#include "platform/stop_signals.h"
 #include "platform/window_record.h"
 
 namespace {
@@ -89,6 +92,17 @@ void ReportNoDisplay() {
   }
 }
 
+// A stop signal arrived: every dialog open now is cancelled, so that the
+// program's code, waiting in it, goes on to the WM_CLOSE the message queue
+// posts, and no new one opens (platform/common_dialogs.cc).
+void CancelOpenDialogs() {
+  DrainStopSignalWake();
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(widget);
+    if (dialog != nullptr && dialog->isVisible()) dialog->reject();
+  }
+}
+
 }  // namespace
 
 QtBackend::QtBackend(int& argc, char** argv)
@@ -98,10 +112,17 @@ QtBackend::QtBackend(int& argc, char** argv)
   // The program ends its own loop when its window goes; Qt must not.
   QGuiApplication::setQuitOnLastWindowClosed(false);
   lastEventRunMs_ = PumpNowMs();
+  if (StopSignalWakeDescriptor() >= 0) {
+    stopNotifier_ = std::make_unique<QSocketNotifier>(
+        StopSignalWakeDescriptor(), QSocketNotifier::Read);
+    QObject::connect(stopNotifier_.get(), &QSocketNotifier::activated,
+                     CancelOpenDialogs);
+  }
 }
 
 QtBackend::~QtBackend() {
   DestroyAllNative();
+  stopNotifier_.reset();
   application_.reset();
 }
 

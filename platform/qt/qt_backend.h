@@ -13,6 +13,7 @@
 #include "platform/backend.h"
 
 class QApplication;
+class QSocketNotifier;
 
 // Milliseconds that must pass before PollInput lets Qt's event loop run
 // again: often enough for a live window, rarely enough that the codec loops
@@ -24,7 +25,8 @@ inline constexpr int64_t kEventPollIntervalMs = 10;
 
 class QtBackend : public Backend {
  public:
-  // Starts Qt (QApplication) with the program's arguments.
+  // Starts Qt (QApplication) with the program's arguments, and watches for
+  // the stop signals when they were installed.
   // REQUIRES: no QApplication exists yet; argc outlives the backend.
   QtBackend(int& argc, char** argv);
   // Closes every window the backend made, then Qt.
@@ -66,6 +68,9 @@ class QtBackend : public Backend {
 
  private:
   std::unique_ptr<QApplication> application_;
+  // Wakes the event loop when a stop signal arrives (platform/stop_signals.h)
+  // and cancels the dialogs open then.
+  std::unique_ptr<QSocketNotifier> stopNotifier_;
   int64_t lastEventRunMs_ = 0;  // coarse monotonic time of the last run
   QPointer<QTextBrowser> help_;
 };
