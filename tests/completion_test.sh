@@ -104,7 +104,7 @@ expect "$(lines "my dir" sub)" pelkor --batch --output-dir ""
 expect "$(lines sub)" pelkor --batch --output-dir s
 expect "$(lines "my dir" sub)" pelkor --batch --output-dir = ""
 
-# zsh: a spec of _arguments for every option ('--name[...' or '--name=[...').
+# zsh: an _arguments entry for every option ('--name[...' or '--name=[...').
 zsh_options=$(grep -oE -- "-(-[a-z][a-z-]*|[A-Za-z])=?\[" "$zsh_completion" |
   sed 's/=\?\[$//' | LC_ALL=C sort -u)
 if [[ $zsh_options != "$help_options" ]]; then
