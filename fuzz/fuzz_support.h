@@ -51,6 +51,10 @@ inline constexpr char kCodecPathVariable[] = "PELKOR_CODEC_PATH";
 // than the one asked for. For LLVMFuzzerInitialize.
 void ForceCodecPathFromEnvironment();
 
+// A name the MIME-structure engine may propose: valid UTF-8 (RFC 3629) of
+// 1 to 255 bytes without control characters, '/' or '\', not "." or "..".
+bool IsSafeMimeName(const std::string& name);
+
 }  // namespace fuzz
 
 #endif  // PELKOR_FUZZ_FUZZ_SUPPORT_H_
