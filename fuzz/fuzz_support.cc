@@ -158,6 +158,23 @@ void StartFreshProgram() {
   app.mainWindow = window;
 }
 
+void EnterScratchFolders() {
+  EmptyDir(ScratchFile(kScratchTmp));
+  setenv("TMPDIR", ScratchFile(kScratchTmp).c_str(), 1);
+  const std::string cwd = ScratchFile(kScratchCwd);
+  EmptyDir(cwd);
+  Check(chdir(cwd.c_str()) == 0, "cannot enter the scratch folder");
+}
+
+void CheckInputUnchanged(const std::string& path, const uint8_t* data,
+                         size_t size) {
+  bool ok = false;
+  Check(ReadBytes(path, &ok) ==
+                std::string(reinterpret_cast<const char*>(data), size) &&
+            ok,
+        "the input was changed");
+}
+
 bool IsSafeMimeName(const std::string& name) {
   if (name.empty() || name.size() > 255 || name == "." || name == "..") {
     return false;

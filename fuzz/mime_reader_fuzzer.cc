@@ -79,13 +79,7 @@ std::vector<Found> ReadAll(const std::string& input, int64_t budget,
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Temporary files (forwarded messages) go to a folder that must be empty
-  // after every input; anything written to the current folder shows too.
-  fuzz::EmptyDir(fuzz::ScratchFile("tmp"));
-  setenv("TMPDIR", fuzz::ScratchFile("tmp").c_str(), 1);
-  const std::string cwd = fuzz::ScratchFile("cwd");
-  fuzz::EmptyDir(cwd);
-  fuzz::Check(chdir(cwd.c_str()) == 0, "cannot enter the scratch folder");
+  fuzz::EnterScratchFolders();
   return 0;
 }
 
@@ -110,14 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Check(cutWhole || cutSliced || !steady || whole == sliced,
               "slices found other attachments than one whole read");
 
-  fuzz::Check(fuzz::ListDir(fuzz::ScratchFile("tmp")).empty(),
+  fuzz::Check(fuzz::ListDir(fuzz::ScratchFile(fuzz::kScratchTmp)).empty(),
               "a temporary file was left behind");
-  fuzz::Check(fuzz::ListDir(fuzz::ScratchFile("cwd")).empty(),
+  fuzz::Check(fuzz::ListDir(fuzz::ScratchFile(fuzz::kScratchCwd)).empty(),
               "a file was written to the current folder");
-  bool ok = false;
-  fuzz::Check(fuzz::ReadBytes(input, &ok) ==
-                      std::string(reinterpret_cast<const char*>(data), size) &&
-                  ok,
-              "the input was changed");
+  fuzz::CheckInputUnchanged(input, data, size);
   return 0;
 }

@@ -6,11 +6,9 @@
 // input is unchanged), and that the session ends with no stream, engine
 // file or descriptor open and decodeBusy down.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,13 +19,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::ForceCodecPathFromEnvironment();
-  // Temporary files (forwarded messages) go to a folder that must be empty
-  // after every input; anything written to the current folder shows too.
-  fuzz::EmptyDir(fuzz::ScratchFile("tmp"));
-  setenv("TMPDIR", fuzz::ScratchFile("tmp").c_str(), 1);
-  const std::string cwd = fuzz::ScratchFile("cwd");
-  fuzz::EmptyDir(cwd);
-  fuzz::Check(chdir(cwd.c_str()) == 0, "cannot enter the scratch folder");
+  fuzz::EnterScratchFolders();
   return 0;
 }
 
@@ -57,15 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Check(
       outside.size() == 2 && outside[0] == "mail.eml" && outside[1] == "out",
       "a file was written beside the output folder");
-  fuzz::Check(fuzz::ListDir(fuzz::ScratchFile("cwd")).empty(),
+  fuzz::Check(fuzz::ListDir(fuzz::ScratchFile(fuzz::kScratchCwd)).empty(),
               "a file was written to the current folder");
-  fuzz::Check(fuzz::ListDir(fuzz::ScratchFile("tmp")).empty(),
+  fuzz::Check(fuzz::ListDir(fuzz::ScratchFile(fuzz::kScratchTmp)).empty(),
               "a temporary file was left behind");
-  bool ok = false;
-  fuzz::Check(fuzz::ReadBytes(input, &ok) ==
-                      std::string(reinterpret_cast<const char*>(data), size) &&
-                  ok,
-              "the input was changed");
+  fuzz::CheckInputUnchanged(input, data, size);
   const std::vector<std::string> saved = fuzz::ListDir(out);
   fuzz::Check(saved.size() <= size, "more files than input bytes");
   for (const std::string& name : saved) {
