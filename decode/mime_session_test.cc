@@ -358,9 +358,13 @@ TEST_F(MimeSessionTest, TheSwitchChoosesTheSession) {
     }
     EXPECT_EQ(app.mimeStructure, c.mimeStructure);
   }
-  // fileName itself may be handed in.
+  // fileName itself may be handed in; never while a session runs.
   EmptyOut();
   CopyText(app.fileName, kPathCapacity, mail_.c_str());
+  app.decodeBusy = 1;
+  DecodeFileInMimeMode(app.fileName);
+  EXPECT_TRUE(Outputs().empty());
+  app.decodeBusy = 0;
   DecodeFileInMimeMode(app.fileName);
   EXPECT_EQ(Outputs().size(), 2u);
 }
