@@ -21,6 +21,8 @@ struct Arguments {
   bool force = false;               // --force
   BatchMode mode = kBatchByName;    // --decode, --encode
   const char* outputDir = nullptr;  // --output-dir DIR or --output-dir=DIR
+  const char* name = nullptr;       // --name NAME or --name=NAME
+  bool quiet = false;               // --quiet
   std::vector<char*> files;         // the FILE arguments, in order
 };
 
@@ -30,7 +32,11 @@ struct Arguments {
 // rest is not checked. Without --batch: at most one FILE and none of
 // --decode, --encode, --force or --output-dir. With --batch: at least one
 // FILE, none empty, and an --output-dir that names an existing directory
-// (not empty, shorter than kPathCapacity). Returns 0, or kExitUsage after
+// (not empty, shorter than kPathCapacity, not "-"); "-" (standard input)
+// at most once and only with --decode or --encode; --name only with "-",
+// and a file name (not empty, "." or "..", no '/', shorter than
+// kPathCapacity); --name and --quiet only with --batch. Returns 0, or
+// kExitUsage after
 // writing "pelkor: PROBLEM" and the usage text to errors.
 int ParseArguments(int argc, char** argv, Arguments* args, std::FILE* errors);
 
