@@ -80,10 +80,18 @@ expect "$(lines --batch)" pelkor --b
 
 # Once given, an option is not offered again; --decode and --encode exclude
 # each other; --help and --version stand alone.
-expect "$(lines --decode --encode --force --output-dir)" pelkor --batch --
-expect "$(lines --force --output-dir)" pelkor --batch --decode --
-expect "$(lines --batch --force)" pelkor --encode --output-dir sub --
-expect "$(lines --decode --encode --force)" pelkor --batch --output-dir = sub --
+expect "$(lines --decode --encode --force --name --output-dir --quiet)" \
+  pelkor --batch --
+expect "$(lines --force --name --output-dir --quiet)" pelkor --batch --decode --
+expect "$(lines --batch --force --name --quiet)" \
+  pelkor --encode --output-dir sub --
+expect "$(lines --decode --encode --force --name --quiet)" \
+  pelkor --batch --output-dir = sub --
+# --name takes a name of the user's own: nothing is offered, and it is no
+# FILE.
+expect "" pelkor --batch --encode --name ""
+expect "$(lines --batch --force --output-dir --quiet)" \
+  pelkor --encode --name photo.jpg --
 expect "" pelkor --help ""
 expect "" pelkor --version --
 
