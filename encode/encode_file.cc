@@ -310,8 +310,7 @@ int16_t RunEncodeSession(const char* path, const EncodeEnds* ends) {
   if (!ProposeEncodeOutput(inputPath, &texts, &refusal) ||
       (ends == nullptr
            ? !AskAndOpenEncodeOutput(inputPath, texts.outputPath, &refusal)
-           : !OpenEncodeOutputDescriptor(*ends, texts.outputPath,
-                                         &refusal))) {
+           : !OpenEncodeOutputDescriptor(*ends, texts.outputPath, &refusal))) {
     // The one way out before the body: the input closed, then the message.
     StreamClose(&app.encodeInput);
     if (refusal.text != nullptr) ShowMessage(refusal.text, refusal.caption);

@@ -24,11 +24,10 @@ struct Parsed {
 
 std::string Describe(const Arguments& args) {
   static const char* const kModes[] = {"by-name", "decode", "encode"};
-  std::string text = std::string(args.batch ? "batch " : "") +
-                     (args.help ? "help " : "") +
-                     (args.version ? "version " : "") +
-                     (args.force ? "force " : "") +
-                     (args.quiet ? "quiet " : "") + kModes[args.mode];
+  std::string text =
+      std::string(args.batch ? "batch " : "") + (args.help ? "help " : "") +
+      (args.version ? "version " : "") + (args.force ? "force " : "") +
+      (args.quiet ? "quiet " : "") + kModes[args.mode];
   if (args.outputDir != nullptr) text += " out=" + std::string(args.outputDir);
   if (args.name != nullptr) text += " name=" + std::string(args.name);
   for (const char* file : args.files) text += " [" + std::string(file) + "]";

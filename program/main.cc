@@ -58,7 +58,7 @@ const char* const kNotices[] = {FindStringResource(IDS_NO_DATA), nullptr};
 // the position in it and its size (a file's, looked up once per input; 0
 // for a pipe), at the time its last pump read the clock.
 void ReadProgress(ProgressReading* reading) {
-  const Stream* input = app.encodeBusy  ? &app.encodeInput
+  const Stream* input = app.encodeBusy   ? &app.encodeInput
                         : app.decodeBusy ? &app.decodeInput
                                          : nullptr;
   if (input == nullptr || !input->isOpen) {

@@ -108,7 +108,8 @@ class PipeProgramTest : public ::testing::Test {
       if (chdir(Work().c_str()) != 0) _exit(127);
       setenv("XDG_CONFIG_HOME", dir_.File("config").c_str(), 1);
       setenv("TMPDIR", Spool().c_str(), 1);
-      for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+      for (const auto& [name, value] : env)
+        setenv(name.c_str(), value.c_str(), 1);
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
       const int stdoutFd =
@@ -139,8 +140,8 @@ class PipeProgramTest : public ::testing::Test {
     struct rusage usage {};
     if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return result;
     waitpid(writer, nullptr, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status)
-                                      : 128 + WTERMSIG(status);
+    result.status =
+        WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.maxRssKb = usage.ru_maxrss;
     if (output == Output::kFile) result.out = test::ReadFile(outFile);
     result.err = test::ReadFile(errFile);
@@ -176,9 +177,9 @@ TEST_F(PipeProgramTest, RoundTripThroughPipesIsByteExact) {
     SCOPED_TRACE(name);
     test::WriteFile(Work(name), bytes);
     inputs.insert(name);
-    ASSERT_EQ(Run({"--batch", "--encode", "--output-dir", Out(), name}, {})
-                  .status,
-              0);
+    ASSERT_EQ(
+        Run({"--batch", "--encode", "--output-dir", Out(), name}, {}).status,
+        0);
     const std::string base = name.substr(0, name.rfind('.'));
     const std::string onDisk = test::ReadFile(Out(base + ".B64"));
     fs::remove(Out(base + ".B64"));
@@ -320,9 +321,8 @@ TEST_F(PipeProgramTest, StreamOf200MegabytesGoesThroughInFixedMemory) {
   Input zeros;
   zeros.zeros = kSize;
   const std::string encoded = dir_.File("stdout");
-  const Result encode =
-      Run({"--batch", "--encode", "--name", "zeros.bin", "-"}, zeros,
-          Output::kKeptFile);
+  const Result encode = Run({"--batch", "--encode", "--name", "zeros.bin", "-"},
+                            zeros, Output::kKeptFile);
   EXPECT_EQ(encode.status, 0) << encode.err;
   EXPECT_LT(encode.maxRssKb - tinyEncode.maxRssKb, kMostGrowthKb)
       << "peak " << encode.maxRssKb << " kB, a tiny stream's "

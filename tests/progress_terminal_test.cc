@@ -76,8 +76,9 @@ class ProgressTerminalTest : public ::testing::Test {
 
 TEST_F(ProgressTerminalTest, LineIsDrawnInPlaceAndClearedBeforeMessages) {
   const std::string bytes = test::RandomBytes(3 << 20, 7);
-  test::WriteFile(dir_.File("big.B64"), test::EncodedHeader("big.bin") +
-                                            test::Base64Text(bytes, 72, "\r\n"));
+  test::WriteFile(
+      dir_.File("big.B64"),
+      test::EncodedHeader("big.bin") + test::Base64Text(bytes, 72, "\r\n"));
   const Result run = RunOnTerminal(
       {"--batch", "--decode", "--output-dir", dir_.path(), "big.B64", "gone"});
   EXPECT_EQ(run.status, 1);
@@ -108,8 +109,8 @@ TEST_F(ProgressTerminalTest, LineIsDrawnInPlaceAndClearedBeforeMessages) {
 TEST_F(ProgressTerminalTest, QuietShowsNoLineAndSmallInputsNone) {
   const std::string bytes = test::RandomBytes(3 << 20, 8);
   test::WriteFile(dir_.File("big.bin"), bytes);
-  Result run = RunOnTerminal(
-      {"--batch", "--quiet", "--encode", "--output-dir", dir_.path(), "big.bin"});
+  Result run = RunOnTerminal({"--batch", "--quiet", "--encode", "--output-dir",
+                              dir_.path(), "big.bin"});
   EXPECT_EQ(run.status, 0) << run.terminal;
   EXPECT_EQ(run.terminal, "");
   // A body too short for the codec to pump shows nothing either.

@@ -27,7 +27,8 @@ class SpoolTest : public ::testing::Test {
     if (writer_ == 0) {
       close(ends[0]);
       for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = write(ends[1], bytes.data() + done, bytes.size() - done);
+        const ssize_t n =
+            write(ends[1], bytes.data() + done, bytes.size() - done);
         if (n <= 0) _exit(1);
         done += static_cast<size_t>(n);
       }
