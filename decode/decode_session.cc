@@ -353,10 +353,6 @@ void DecodeAttachment() {
   FinishPass(&pass);
 }
 
-}  // namespace
-
-namespace {
-
 // The first pass's start on an open app.decodeInput of size bytes.
 void StartSession(int64_t size) {
   app.progressStep = ProgressStepForSize(size);

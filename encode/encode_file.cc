@@ -320,23 +320,22 @@ int16_t RunEncodeSession(const char* path, const EncodeEnds* ends) {
   return FinishEncode(inputPath, texts.outputPath);
 }
 
-}  // namespace
-
-int16_t EncodeFile(const char* path) {
-  // The session's streams, accumulator and counters exist once.
+// The session, unless one runs already: the session's streams,
+// accumulator and counters exist once.
+int16_t RunWhenIdle(const char* path, const EncodeEnds* ends) {
   if (app.encodeBusy != 0 || app.decodeBusy != 0) return 0;
   app.encodeBusy = 1;
-  const int16_t result = RunEncodeSession(path, nullptr);
+  const int16_t result = RunEncodeSession(path, ends);
   app.encodeBusy = 0;
   return result;
 }
 
+}  // namespace
+
+int16_t EncodeFile(const char* path) { return RunWhenIdle(path, nullptr); }
+
 int16_t EncodeDescriptors(int inputFd, int outputFd, const char* name,
                           const char* outputName) {
-  if (app.encodeBusy != 0 || app.decodeBusy != 0) return 0;
-  app.encodeBusy = 1;
   const EncodeEnds ends{inputFd, outputFd, outputName};
-  const int16_t result = RunEncodeSession(name, &ends);
-  app.encodeBusy = 0;
-  return result;
+  return RunWhenIdle(name, &ends);
 }
