@@ -271,6 +271,23 @@ TEST_F(PipeProgramTest, SpoolThatCannotBeMadeSaysWhy) {
   EXPECT_TRUE(test::Listing(Work()).empty());
 }
 
+// A spool folder that fills up: the same, with the reason, and the folder
+// is empty again.
+TEST_F(PipeProgramTest, SpoolThatFillsTheDiskSaysSoAndLeavesNothing) {
+  test::TmpfsMount tmpfs("size=64k");
+  if (!tmpfs.mounted()) GTEST_SKIP() << tmpfs.reason();
+  Input mail(test::EncodedHeader("big.bin") +
+             test::Base64Text(test::RandomBytes(1 << 20, 6), 72, "\r\n"));
+  const Result run = Run({"--batch", "--decode", "--output-dir", Out(), "-"},
+                         mail, Output::kFile, {{"TMPDIR", tmpfs.path()}});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "pelkor: " + tmpfs.path() +
+                         ": Unable to Copy Standard Input to a Temporary "
+                         "File: No space left on device\n");
+  EXPECT_TRUE(test::Listing(tmpfs.path()).empty());
+  EXPECT_TRUE(test::Listing(Out()).empty());
+}
+
 // --quiet leaves out the notice of an input without data, but not the
 // errors, and the exit status stays what it was; a pipe on standard error
 // never gets a progress line, however soon one is due.
