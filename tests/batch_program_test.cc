@@ -87,14 +87,7 @@ class BatchProgramTest : public ::testing::Test {
       dup2(in, 0);
       dup2(out, 1);
       dup2(err, 2);
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(PELKOR_PROGRAM));
-      for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-      }
-      argv.push_back(nullptr);
-      execv(PELKOR_PROGRAM, argv.data());
-      _exit(127);
+      test::ExecProgram(args);
     }
     Result result;
     int status = 0;

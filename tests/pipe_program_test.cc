@@ -124,14 +124,7 @@ class PipeProgramTest : public ::testing::Test {
       dup2(err, 2);
       // As a shell starts it: SIGPIPE as the system has it by default.
       signal(SIGPIPE, SIG_DFL);
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(PELKOR_PROGRAM));
-      for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-      }
-      argv.push_back(nullptr);
-      execv(PELKOR_PROGRAM, argv.data());
-      _exit(127);
+      test::ExecProgram(args);
     }
     close(in[0]);
     if (output == Output::kClosedPipe) close(out[1]);

@@ -43,14 +43,7 @@ class ProgressTerminalTest : public ::testing::Test {
       setenv("PELKOR_PROGRESS_DELAY_MS", "0", 1);
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(PELKOR_PROGRAM));
-      for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-      }
-      argv.push_back(nullptr);
-      execv(PELKOR_PROGRAM, argv.data());
-      _exit(127);
+      test::ExecProgram(args);
     }
     char buffer[4096];
     for (;;) {
