@@ -34,7 +34,8 @@ void ConsoleBackend::WriteLine(const char* caption, const char* text) {
   ++messageCount;
 }
 
-int ConsoleBackend::ShowMessageBox(LPCSTR text, LPCSTR caption, UINT) {
+int ConsoleBackend::ShowMessageBox(LPCSTR text, LPCSTR caption, UINT type) {
+  if ((type & MB_TYPEMASK) == MB_YESNO) return IDNO;
   WriteLine(caption, text);
   return IDOK;
 }

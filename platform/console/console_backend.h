@@ -40,7 +40,9 @@ class ConsoleBackend : public Backend {
   void DestroyNativeDialog(HWND) override {}
   void ControlTextChanged(HWND) override {}
   void FocusChanged(HWND) override {}
-  // Writes "pelkor: CAPTION: TEXT" and counts it; the answer is IDOK.
+  // Writes "pelkor: CAPTION: TEXT" and counts it; the answer is IDOK. A
+  // question (MB_YESNO) is answered No without a word: batch mode never
+  // does more than it was told.
   int ShowMessageBox(LPCSTR text, LPCSTR caption, UINT type) override;
   // AnswerFileDialog, remembering the free names given out in this run;
   // when it cannot answer OK, writes why as a message line ("pelkor: PATH:
