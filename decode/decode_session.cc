@@ -15,6 +15,7 @@
 #include "resources/string_table.h"
 #include "state/app_state.h"
 #include "util/file_services.h"
+#include "util/listing.h"
 #include "util/paths.h"
 #include "util/safe_output.h"
 #include "util/stream.h"
@@ -125,6 +126,10 @@ Answer AskOutputPath(char* outputPath) {
 // Closes the output of a stopped or failed pass; what was at its name
 // stays as it was.
 void DiscardOutput() {
+  if (app.listOnly) {
+    StreamClose(&app.decodeOutput);
+    return;
+  }
   SafeOutputDiscard(&app.decodeOutputTarget, &app.decodeOutput);
 }
 
@@ -205,7 +210,7 @@ bool FindType(Pass* pass, int64_t* signatureLine) {
 }
 
 // Asks where to save (unless Auto Decode saves without asking) and opens the
-// output into app.decodeOutput. Returns true, or false with the session
+// output into app.decodeOutput (for a listing, one that only counts). Returns true, or false with the session
 // ended (and its message shown).
 bool AskAndOpenOutput(Pass* pass) {
   if (!pass->fits) {
@@ -230,6 +235,12 @@ bool AskAndOpenOutput(Pass* pass) {
   // is at the name. After a dialog a link is followed only when a user
   // chose it and it is theirs, and a name that was free is asked for again
   // should a file appear there meanwhile.
+  if (app.listOnly) {
+    // Counted, never written: no file, not even a hidden one, is made.
+    if (ListingOutputOpen(&app.decodeOutput)) return true;
+    EndWithOutputFailure(IDS_CANT_OPEN_OUTPUT, pass->outputPath);
+    return false;
+  }
   SafeOutputRules rules{};
   rules.followOwnLink = app.autoDecode == 0 && app.batchMode == 0;
   rules.keepNewName = app.autoDecode == 0;
@@ -261,7 +272,15 @@ void RunBody(const Pass& pass) {
 // beside it. Returns true when the file has its name; false with the output
 // gone, after "Unable to Write Output File" for a failed write or naming,
 // "Save Operation Cancelled" for a cancel, nothing when the window closed.
+// A listing closes its counting output and lists it instead.
 bool NameOutput(Pass* pass) {
+  if (app.listOnly) {
+    // The line in place of the file: its size, its type, the path chosen.
+    const int64_t size = StreamTell(&app.decodeOutput);
+    StreamClose(&app.decodeOutput);
+    WriteListLine(size, TypeOfSniffedName(pass->outputPath), pass->outputPath);
+    return true;
+  }
   int result = SafeOutputCommit(&app.decodeOutputTarget, &app.decodeOutput);
   for (int asked = 0; result == kOutputNameTaken; ++asked) {
     const Answer answer =

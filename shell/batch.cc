@@ -14,6 +14,7 @@ int RunBatch(HINSTANCE instance, BatchMode mode, const char* outputDir,
   // With autoClose the first decode would end the program.
   app.autoClose = 0;
   app.batchMode = 1;
+  app.listOnly = mode == kBatchList ? 1 : 0;
   if (outputDir != nullptr) {
     CopyText(app.decodeOutputDir, kPathCapacity, outputDir);
     CopyText(app.encodeOutputDir, kPathCapacity, outputDir);
@@ -27,6 +28,7 @@ int RunBatch(HINSTANCE instance, BatchMode mode, const char* outputDir,
         RunCommandLineFile(files[i]);
         break;
       case kBatchDecode:
+      case kBatchList:
         DecodeChosenFile(files[i]);
         break;
       case kBatchEncode:

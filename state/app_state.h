@@ -58,6 +58,9 @@ struct AppState {
                           // session; it stops at its next pump
   int16_t batchMode;      // 1: a batch run, whose dialogs no user answers:
                           // a link at an output's name is never followed
+  int16_t listOnly;       // 1: batch mode's --list: a decode counts each
+                          // attachment's bytes, writes no file and lists it
+                          // on standard output (util/listing.h)
 
   // --- Progress model (codec, sessions, paint) ---
   uint64_t progressStep;   // counted units per bar step: input size / 302;
