@@ -8,6 +8,7 @@
 #include "codec/progress.h"
 #include "decode/body_start.h"
 #include "decode/content_sniff.h"
+#include "decode/mime_hint.h"
 #include "decode/name_scan.h"
 #include "decode/scan_line.h"
 #include "platform/filter_list.h"
@@ -61,29 +62,42 @@ void CloseMainWindowIfAutoClose() {
   PostQuitMessage(0);
 }
 
+// "No Data to Decode", then the count for the shell's hint (while the
+// session still holds its input and refuses a second one).
+void ShowNoData() {
+  ShowMessage(IDS_NO_DATA, app.fileName);
+  NoteMimeHint();
+}
+
+// The automatic close at the end of a session that found nothing: left to
+// the shell when it has a hint to give first (it asks, then closes).
+void CloseAfterNoDataIfAutoClose() {
+  if (app.mimeHintCount == 0) CloseMainWindowIfAutoClose();
+}
+
 // The input was at its end when the pass began.
 void EndAtEndOfInput() {
   if (app.badCharSeen == 0) {
-    ShowMessage(IDS_NO_DATA, app.fileName);
+    ShowNoData();
     app.progressPos = 0;
   } else {
     app.progressPos = kProgressFull;
     InvalidateRect(app.mainWindow, nullptr, TRUE);
   }
   EndSession();
-  CloseMainWindowIfAutoClose();
+  CloseAfterNoDataIfAutoClose();
 }
 
 // No name and no known signature near the start of the pass. The message is
 // shown only when no body of this session has ended at a character outside
 // the alphabet, that is on the first pass.
 void EndWithoutAttachment() {
-  if (app.badCharSeen == 0) ShowMessage(IDS_NO_DATA, app.fileName);
+  if (app.badCharSeen == 0) ShowNoData();
   app.progressPos = 0;
   EndSession();
   RestoreTitle();
   InvalidateRect(app.mainWindow, nullptr, TRUE);
-  CloseMainWindowIfAutoClose();
+  CloseAfterNoDataIfAutoClose();
 }
 
 // A pass that cannot go on after the output was asked for: the message with

@@ -60,9 +60,6 @@ struct AppState {
                           // session; it stops at its next pump
   int16_t batchMode;      // 1: a batch run, whose dialogs no user answers:
                           // a link at an output's name is never followed
-  int16_t listOnly;       // 1: batch mode's --list: a decode counts each
-                          // attachment's bytes, writes no file and lists it
-                          // on standard output (util/listing.h)
 
   // --- Progress model (codec, sessions, paint) ---
   uint64_t progressStep;   // counted units per bar step: input size / 302;
@@ -114,6 +111,15 @@ struct AppState {
   SafeOutput decodeOutputTarget;  // where decodeOutput goes, and how it gets
                                   // its name when complete
   SafeOutput encodeOutputTarget;  // the same for encodeOutput
+
+  // --- Hint and listing ---
+  int64_t mimeHintCount;  // after a default session that ended with "No
+                          // Data to Decode": the attachments of the file's
+                          // MIME structure, for the shell's hint; 0: no
+                          // hint (decode/mime_hint.h)
+  int16_t listOnly;       // 1: batch mode's --list: a decode counts each
+                          // attachment's bytes, writes no file and lists it
+                          // on standard output (util/listing.h)
 };
 
 // The program's state.
