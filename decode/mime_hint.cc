@@ -14,7 +14,8 @@ namespace {
 int NameLeadsToTheInput() {
   struct stat open {};
   struct stat named {};
-  if (!app.decodeInput.isOpen || Files().fstat(app.decodeInput.fd, &open) != 0 ||
+  if (!app.decodeInput.isOpen ||
+      Files().fstat(app.decodeInput.fd, &open) != 0 ||
       Files().stat(app.fileName, &named) != 0) {
     return 0;
   }
