@@ -405,7 +405,10 @@ TEST_F(BatchProgramTest, MimeSettingAndTheOptionsThatOverrideIt) {
       EXPECT_EQ(ReadFile(Out("late.bin")), "late\n");
     } else {
       EXPECT_EQ(run.status, 1);
-      EXPECT_EQ(run.err, "pelkor: late.eml: No Data to Decode\n");
+      EXPECT_EQ(run.err,
+                "pelkor: late.eml: No Data to Decode\n"
+                "pelkor: late.eml: 1 attachment in its MIME structure; try "
+                "--mime\n");
       EXPECT_TRUE(OutNames().empty());
     }
     if (c.setting != nullptr) {
