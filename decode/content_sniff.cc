@@ -125,46 +125,7 @@ int SniffOfficeType() {
   return KindExcel;
 }
 
-// The type of each extension sniffing gives, and of the text files a name
-// from a header line often has.
-struct ExtensionType {
-  const char* extension;
-  const char* type;
-};
-constexpr ExtensionType kExtensionTypes[] = {
-    {".jpg", "image/jpeg"},
-    {".gif", "image/gif"},
-    {".bmp", "image/bmp"},
-    {".wav", "audio/x-wav"},
-    {".avi", "video/x-msvideo"},
-    {".zip", "application/zip"},
-    {".mpg", "video/mpeg"},
-    {".mid", "audio/midi"},
-    {".exe", "application/x-msdos-program"},
-    {".eps", "application/postscript"},
-    {".tif", "image/tiff"},
-    {".doc", "application/msword"},
-    {".xls", "application/vnd.ms-excel"},
-    {".pcx", "image/x-pcx"},
-    {".mov", "video/quicktime"},
-    {".wri", "application/x-mswrite"},
-    {".hlp", "application/winhlp"},
-    {".txt", "text/plain"},
-    {".htm", "text/html"},
-    {".html", "text/html"},
-};
-
 }  // namespace
-
-const char* TypeOfSniffedName(const char* name) {
-  const char* dot = std::strrchr(name, '.');
-  if (dot != nullptr && std::strchr(dot, '/') == nullptr) {
-    for (const ExtensionType& entry : kExtensionTypes) {
-      if (EqualsIgnoreCaseAscii(dot, entry.extension)) return entry.type;
-    }
-  }
-  return "application/octet-stream";
-}
 
 char* SniffContentType(char* outputName, int capacity) {
   app.contentKind = KindNone;

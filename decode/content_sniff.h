@@ -23,11 +23,4 @@
 // REQUIRES: outputName is NUL-ended within capacity.
 char* SniffContentType(char* outputName, int capacity);
 
-// The MIME type of a file named name by its extension, when that is one
-// sniffing gives (".jpg" image/jpeg, ".mid" audio/midi, ...) or ".txt",
-// ".htm" or ".html", in any letter case (so a name from a header line,
-// "PHOTO.JPG", is typed too); else "application/octet-stream". Never
-// nullptr.
-const char* TypeOfSniffedName(const char* name);
-
 #endif  // PELKOR_DECODE_CONTENT_SNIFF_H_

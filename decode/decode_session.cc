@@ -9,6 +9,7 @@
 #include "decode/body_start.h"
 #include "decode/content_sniff.h"
 #include "decode/decode_output.h"
+#include "decode/listed_type.h"
 #include "decode/mime_hint.h"
 #include "decode/name_scan.h"
 #include "decode/scan_line.h"
@@ -158,8 +159,8 @@ bool FindType(Pass* pass, int64_t* signatureLine) {
 }
 
 // Asks where to save (unless Auto Decode saves without asking) and opens the
-// output into app.decodeOutput (for a listing, one that only counts). Returns true, or false with the session
-// ended (and its message shown).
+// output into app.decodeOutput (for a listing, one that only counts). Returns
+// true, or false with the session ended (and its message shown).
 bool AskAndOpenOutput(Pass* pass) {
   if (!pass->fits) {
     // A path the platform cannot hold is refused, never cut.
@@ -204,7 +205,7 @@ void RunBody(const Pass& pass) {
 bool ListPass(const Pass& pass) {
   const int64_t size = StreamTell(&app.decodeOutput);
   StreamClose(&app.decodeOutput);
-  WriteListLine(size, TypeOfSniffedName(pass.outputPath), pass.outputPath);
+  WriteListLine(size, ListedTypeOfName(pass.outputPath), pass.outputPath);
   return true;
 }
 
@@ -227,9 +228,9 @@ void FinishPass(Pass* pass) {
     ShowDecodeMessage(IDS_CANT_READ_INPUT, app.fileName);
   }
   const bool ended =
-      readFailed || !(app.listOnly
-                          ? ListPass(*pass)
-                          : NameDecodeOutput(pass->outputPath, app.contentKind));
+      readFailed ||
+      !(app.listOnly ? ListPass(*pass)
+                     : NameDecodeOutput(pass->outputPath, app.contentKind));
   if (ended) {
     EndSession();
     RestoreTitle();

@@ -42,6 +42,7 @@ int ConsoleBackend::ShowMessageBox(LPCSTR text, LPCSTR caption, UINT type) {
 
 BOOL ConsoleBackend::ShowFileDialog(OPENFILENAME* dialog, bool) {
   const char* reason = "";
+  freeNames_.answersInUse = listing ? 1 : 0;
   if (AnswerFileDialog(dialog, replaceExisting, &reason, &freeNames_)) {
     return TRUE;
   }

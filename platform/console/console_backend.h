@@ -17,6 +17,9 @@ class ConsoleBackend : public Backend {
   // Where a dialog would ask whether to replace an existing file: true
   // replaces it, false takes a free name beside it.
   bool replaceExisting = false;
+  // A listing (--list), which writes nothing: a name answered once is
+  // answered as in use from then on, as after a decode that wrote it.
+  bool listing = false;
   // Lines written so far: message boxes, and file dialogs that could not be
   // answered with OK (each also a failure of the run).
   int messageCount = 0;
