@@ -86,6 +86,11 @@ class MimeSessionTest : public test::PelkorTest {
 
   std::set<std::string> Outputs() const { return test::Listing(out_); }
 
+  void EmptyOut() const {
+    std::filesystem::remove_all(out_);
+    std::filesystem::create_directory(out_);
+  }
+
   std::string out_, mail_;
   Attached pdf_, jpeg_;
 };
@@ -221,66 +226,55 @@ TEST_F(MimeSessionTest, OutputThatIsTheInputIsRefused) {
   EXPECT_EQ(test::ReadFile(mail_), mail);
 }
 
-TEST_F(MimeSessionTest, WriteFaultsAreReportedWithNothingLeftOpenOrBehind) {
+// A failed write of an output or read of the input, at the first, a middle
+// or the last such call: the default session's message, the session over,
+// nothing open, the failed output gone and those finished before it whole.
+TEST_F(MimeSessionTest,
+       FileFaultsEndTheSessionWithNothingLeftOpenOrHalfWritten) {
+  struct Fault {
+    FileCall call;
+    int error;
+    bool onInput;  // the input's calls fail, else the output folder's
+    const char* text;
+  } kFaults[] = {
+      {FileCall::kWrite, ENOSPC, false, "Unable to Write Output File"},
+      {FileCall::kRead, EIO, true, "Unable to Read Input File"},
+  };
   app.autoDecode = 1;
-  int writes = 0;
-  {
-    FailingFileSystem files;
-    files.OnlyPaths(out_);
-    Decode(mail_);
-    writes = files.Calls(FileCall::kWrite);
-    EXPECT_EQ(files.OpenDescriptors(), 0);
-  }
-  ASSERT_GE(writes, 2);
-  for (const int n : {1, writes}) {
-    SCOPED_TRACE("write " + std::to_string(n) + " of " +
-                 std::to_string(writes));
-    std::filesystem::remove_all(out_);
-    std::filesystem::create_directory(out_);
-    fake_->messageBoxes.clear();
-    FailingFileSystem files;
-    files.OnlyPaths(out_);
-    files.FailCall(FileCall::kWrite, n, ENOSPC);
-    Decode(mail_);
-    ASSERT_EQ(fake_->messageBoxes.size(), 1u);
-    EXPECT_EQ(fake_->messageBoxes[0].text, "Unable to Write Output File");
-    EXPECT_EQ(files.OpenDescriptors(), 0) << "a file was left open";
-    // The failed one is gone; one written before it stays whole.
-    for (const std::string& name : Outputs()) {
-      EXPECT_EQ(name, pdf_.name) << "a part-written file is left";
+  for (const Fault& fault : kFaults) {
+    SCOPED_TRACE(FileCallName(fault.call));
+    const std::string where = fault.onInput ? mail_ : out_;
+    int calls = 0;
+    {
+      FailingFileSystem files;
+      files.OnlyPaths(where);
+      Decode(mail_);
+      calls = files.Calls(fault.call);
     }
-    EXPECT_EQ(fake_->titles.back().title, "Pelkor");
-  }
-}
-
-TEST_F(MimeSessionTest, ReadFaultSaysUnableToReadInputAndDiscards) {
-  app.autoDecode = 1;
-  int reads = 0;
-  {
-    FailingFileSystem files;
-    files.OnlyPaths(mail_);
-    Decode(mail_);
-    reads = files.Calls(FileCall::kRead);
-  }
-  ASSERT_GE(reads, 3);
-  for (const int n : {1, reads / 2, reads}) {
-    SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads));
-    std::filesystem::remove_all(out_);
-    std::filesystem::create_directory(out_);
-    fake_->messageBoxes.clear();
-    FailingFileSystem files;
-    files.OnlyPaths(mail_);
-    files.FailCall(FileCall::kRead, n, EIO);
-    Decode(mail_);
-    ASSERT_EQ(fake_->messageBoxes.size(), 1u);
-    EXPECT_EQ(fake_->messageBoxes[0].text, "Unable to Read Input File");
-    EXPECT_EQ(fake_->messageBoxes[0].caption, mail_);
-    EXPECT_EQ(files.OpenDescriptors(), 0);
-    // What was saved before the fault is whole; nothing else is there.
-    for (const std::string& name : Outputs()) {
-      EXPECT_EQ(test::ReadFile(out_ + "/" + name),
-                name == pdf_.name ? pdf_.bytes : jpeg_.bytes)
-          << name;
+    ASSERT_GE(calls, 2);
+    for (const int n : {1, (calls + 1) / 2, calls}) {
+      SCOPED_TRACE("call " + std::to_string(n) + " of " +
+                   std::to_string(calls));
+      EmptyOut();
+      fake_->messageBoxes.clear();
+      FailingFileSystem files;
+      files.OnlyPaths(where);
+      files.FailCall(fault.call, n, fault.error);
+      Decode(mail_);
+      ASSERT_EQ(fake_->messageBoxes.size(), 1u);
+      EXPECT_EQ(fake_->messageBoxes[0].text, fault.text);
+      if (fault.onInput) {
+        EXPECT_EQ(fake_->messageBoxes[0].caption, mail_);
+      } else {
+        EXPECT_EQ(fake_->messageBoxes[0].caption.rfind(out_ + "/", 0), 0u);
+      }
+      EXPECT_EQ(files.OpenDescriptors(), 0) << "a file was left open";
+      for (const std::string& name : Outputs()) {
+        EXPECT_EQ(test::ReadFile(out_ + "/" + name),
+                  name == pdf_.name ? pdf_.bytes : jpeg_.bytes)
+            << name << " is not whole";
+      }
+      EXPECT_EQ(fake_->titles.back().title, "Pelkor");
     }
   }
 }
@@ -343,8 +337,7 @@ TEST_F(MimeSessionTest, TheSwitchChoosesTheSession) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.entry) + " with mimeStructure " +
                  std::to_string(c.mimeStructure));
-    std::filesystem::remove_all(out_);
-    std::filesystem::create_directory(out_);
+    EmptyOut();
     fake_->messageBoxes.clear();
     app.autoDecode = 1;
     app.mimeStructure = c.mimeStructure;
@@ -367,10 +360,13 @@ TEST_F(MimeSessionTest, TheSwitchChoosesTheSession) {
     }
     EXPECT_EQ(app.mimeStructure, c.mimeStructure);
   }
-  // fileName itself may be handed in.
-  std::filesystem::remove_all(out_);
-  std::filesystem::create_directory(out_);
+  // fileName itself may be handed in; never while a session runs.
+  EmptyOut();
   CopyText(app.fileName, kPathCapacity, mail_.c_str());
+  app.decodeBusy = 1;
+  DecodeFileInMimeMode(app.fileName);
+  EXPECT_TRUE(Outputs().empty());
+  app.decodeBusy = 0;
   DecodeFileInMimeMode(app.fileName);
   EXPECT_EQ(Outputs().size(), 2u);
 }

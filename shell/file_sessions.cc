@@ -61,6 +61,7 @@ void DecodeTakenFile() {
 }
 
 void DecodeFileInMimeMode(const char* path) {
+  if (SessionRunning()) return;
   if (path != app.fileName && !TakeFileName(path, 1)) return;
   ResetSessionFields();
   DecodeMimeSession();

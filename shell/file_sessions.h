@@ -36,7 +36,8 @@ void DecodeTakenFile();
 // One decode session of path in MIME mode, whatever mimeStructure says:
 // copies path into fileName (refused when it does not fit; path may be
 // fileName itself), resets the session fields and runs the MIME session
-// (decode/mime_session.h) to its end. Remembers no directory.
+// (decode/mime_session.h) to its end. Remembers no directory. Does nothing
+// while a session runs (SessionRunning).
 void DecodeFileInMimeMode(const char* path);
 
 // What Decode File does with the file chosen: copies path into fileName
