@@ -73,9 +73,10 @@ int ProposeOutputPath(char* outputPath) {
 
 // Saves the attachment MimeNext found: asks where (unless Auto Decode saves
 // without asking), opens the output, decodes the body into it and gives it
-// its name; a listing counts the body's bytes and lists it instead. Returns kEnded when the session cannot go on: a cancel, an
-// output that cannot be made or written, a failed read, a stop (each with
-// the default session's message, the output gone).
+// its name; a listing counts the body's bytes and lists it instead. Returns
+// kEnded when the session cannot go on: a cancel, an output that cannot be
+// made or written, a failed read, a stop (each with the default session's
+// message, the output gone).
 Saved SaveAttachment(MimeSession* session) {
   char outputPath[kPathCapacity];
   const int16_t filterIndex = app.mime.attachment.filterIndex;

@@ -23,8 +23,7 @@ struct Parsed {
 };
 
 std::string Describe(const Arguments& args) {
-  static const char* const kModes[] = {"by-name", "decode", "encode",
-                                       "list"};
+  static const char* const kModes[] = {"by-name", "decode", "encode", "list"};
   std::string text = std::string(args.batch ? "batch " : "") +
                      (args.help ? "help " : "") +
                      (args.version ? "version " : "") +

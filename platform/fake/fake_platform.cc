@@ -31,7 +31,9 @@ void FakeBackend::AnswerFileDialog(const std::string& path) {
 
 void FakeBackend::CancelFileDialog() { fileAnswers_.push_back({false, ""}); }
 
-void FakeBackend::AnswerMessageBox(int answer) { boxAnswers_.push_back(answer); }
+void FakeBackend::AnswerMessageBox(int answer) {
+  boxAnswers_.push_back(answer);
+}
 
 void FakeBackend::ScriptDialog(std::vector<DialogAction> actions) {
   dialogScripts_.push_back(std::move(actions));
