@@ -8,15 +8,14 @@
 #include "codec/progress.h"
 #include "decode/body_start.h"
 #include "decode/content_sniff.h"
+#include "decode/decode_output.h"
 #include "decode/name_scan.h"
 #include "decode/scan_line.h"
-#include "platform/filter_list.h"
 #include "platform/windows_api.h"
 #include "resources/string_table.h"
 #include "state/app_state.h"
 #include "util/file_services.h"
 #include "util/paths.h"
-#include "util/safe_output.h"
 #include "util/stream.h"
 #include "util/text.h"
 
@@ -27,20 +26,6 @@ namespace {
 constexpr int kNameScanPieces = 2 * kNameScanLines;
 // Lines a pass tries for a known signature when no name was found.
 constexpr int kSniffLines = 48;
-// Times a pass asks again for a name that was taken while it decoded, each
-// time taken again, before it gives up as for a failed write.
-constexpr int kNameAsks = 8;
-constexpr DWORD kSaveFlags =
-    OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;  // 0x0806
-
-// Shows string id in a message box with caption; nothing when the string
-// table has no such text.
-void ShowMessage(unsigned id, const char* caption) {
-  char text[kMessageCapacity];
-  if (LoadString(app.instance, id, text, kMessageCapacity) == 0) return;
-  MessageBox(nullptr, text, caption, MB_OKCANCEL);
-}
-
 // Ends the session: the input closed and the busy flags down.
 void EndSession() {
   StreamClose(&app.decodeInput);
@@ -49,21 +34,10 @@ void EndSession() {
   app.sessionDone = 1;
 }
 
-void RestoreTitle() {
-  CopyText(app.windowTitle, kWindowTitleCapacity, kMainWindowTitle);
-  SetWindowText(app.mainWindow, app.windowTitle);
-}
-
-void CloseMainWindowIfAutoClose() {
-  if (app.autoClose != 1) return;
-  DestroyWindow(app.mainWindow);
-  PostQuitMessage(0);
-}
-
 // The input was at its end when the pass began.
 void EndAtEndOfInput() {
   if (app.badCharSeen == 0) {
-    ShowMessage(IDS_NO_DATA, app.fileName);
+    ShowDecodeMessage(IDS_NO_DATA, app.fileName);
     app.progressPos = 0;
   } else {
     app.progressPos = kProgressFull;
@@ -77,7 +51,7 @@ void EndAtEndOfInput() {
 // shown only when no body of this session has ended at a character outside
 // the alphabet, that is on the first pass.
 void EndWithoutAttachment() {
-  if (app.badCharSeen == 0) ShowMessage(IDS_NO_DATA, app.fileName);
+  if (app.badCharSeen == 0) ShowDecodeMessage(IDS_NO_DATA, app.fileName);
   app.progressPos = 0;
   EndSession();
   RestoreTitle();
@@ -88,44 +62,8 @@ void EndWithoutAttachment() {
 // A pass that cannot go on after the output was asked for: the message with
 // the output path as caption, the session over, no automatic close.
 void EndWithOutputFailure(unsigned id, const char* outputPath) {
-  ShowMessage(id, outputPath);
+  ShowDecodeMessage(id, outputPath);
   EndSession();
-}
-
-enum class Answer { kOk, kCancelled, kNoFilter };
-
-// The save dialog proposing outputPath. On OK outputPath becomes the chosen
-// path.
-Answer AskOutputPath(char* outputPath) {
-  char filter[kFilterCapacity];
-  if (!LoadFilterList(app.instance, IDS_DECODED_FILTER, filter,
-                      kFilterCapacity)) {
-    return Answer::kNoFilter;
-  }
-  char file[kPathCapacity];
-  char fileTitle[kPathCapacity] = "";
-  CopyText(file, kPathCapacity, outputPath);
-  OPENFILENAME dialog{};
-  dialog.lStructSize = sizeof dialog;
-  dialog.hwndOwner = app.mainWindow;
-  dialog.lpstrFilter = filter;
-  // The kind's pair of the filter list; 0 after a name from a header line.
-  dialog.nFilterIndex = static_cast<DWORD>(app.contentKind);
-  dialog.lpstrFile = file;
-  dialog.nMaxFile = kPathCapacity;
-  dialog.lpstrFileTitle = fileTitle;
-  dialog.nMaxFileTitle = kPathCapacity;
-  dialog.lpstrInitialDir = outputPath;
-  dialog.Flags = kSaveFlags;
-  if (!GetSaveFileName(&dialog)) return Answer::kCancelled;
-  CopyText(outputPath, kPathCapacity, file);
-  return Answer::kOk;
-}
-
-// Closes the output of a stopped or failed pass; what was at its name
-// stays as it was.
-void DiscardOutput() {
-  SafeOutputDiscard(&app.decodeOutputTarget, &app.decodeOutput);
 }
 
 // One pass: the input's name parts, for the title and for a name from the
@@ -214,29 +152,20 @@ bool AskAndOpenOutput(Pass* pass) {
     return false;
   }
   if (app.autoDecode == 0) {
-    const Answer answer = AskOutputPath(pass->outputPath);
-    if (app.stopRequested || answer == Answer::kNoFilter) {
+    // The kind's pair of the filter list; 0 after a name from a header line.
+    const SaveAnswer answer = AskOutputPath(pass->outputPath, app.contentKind);
+    if (app.stopRequested || answer == SaveAnswer::kNoFilter) {
       // No filter cannot happen with the built-in table; ending here keeps a
       // later pass from failing the same way for ever.
       EndSession();
       return false;
     }
-    if (answer == Answer::kCancelled) {
+    if (answer == SaveAnswer::kCancelled) {
       EndWithOutputFailure(IDS_SAVE_CANCELLED, pass->outputPath);
       return false;
     }
   }
-  // Without a dialog nothing is followed or kept: Auto Decode replaces what
-  // is at the name. After a dialog a link is followed only when a user
-  // chose it and it is theirs, and a name that was free is asked for again
-  // should a file appear there meanwhile.
-  SafeOutputRules rules{};
-  rules.followOwnLink = app.autoDecode == 0 && app.batchMode == 0;
-  rules.keepNewName = app.autoDecode == 0;
-  // Never the input itself: it would be replaced before it is read whole.
-  rules.input = app.fileName;
-  if (!SafeOutputOpen(&app.decodeOutputTarget, &app.decodeOutput,
-                      pass->outputPath, rules)) {
+  if (!OpenDecodeOutput(pass->outputPath)) {
     EndWithOutputFailure(IDS_CANT_OPEN_OUTPUT, pass->outputPath);
     return false;
   }
@@ -246,44 +175,9 @@ bool AskAndOpenOutput(Pass* pass) {
 // Runs the body: "decoding NAME" as the title, then the Base64 text to its
 // end into the output.
 void RunBody(const Pass& pass) {
-  CopyText(app.windowTitle, kWindowTitleCapacity, "decoding ");
-  AppendText(app.windowTitle, kWindowTitleCapacity, pass.base);
-  AppendText(app.windowTitle, kWindowTitleCapacity, pass.ext);
-  SetWindowText(app.mainWindow, app.windowTitle);
-  UpdateWindow(app.mainWindow);
+  ShowDecodingTitle(pass.base, pass.ext);
   app.bitsPrimed = 0;
   DecodeBody();
-}
-
-// Gives the finished output its name. A name that was free when the output
-// was opened and has been taken since is asked for again, as a name in use
-// is: the window asks whether to replace it, batch mode answers a free name
-// beside it. Returns true when the file has its name; false with the output
-// gone, after "Unable to Write Output File" for a failed write or naming,
-// "Save Operation Cancelled" for a cancel, nothing when the window closed.
-bool NameOutput(Pass* pass) {
-  int result = SafeOutputCommit(&app.decodeOutputTarget, &app.decodeOutput);
-  for (int asked = 0; result == kOutputNameTaken; ++asked) {
-    const Answer answer =
-        asked < kNameAsks ? AskOutputPath(pass->outputPath) : Answer::kNoFilter;
-    if (answer != Answer::kOk || app.stopRequested) {
-      DiscardOutput();
-      if (app.stopRequested) return false;
-      if (answer == Answer::kCancelled) {
-        ShowMessage(IDS_SAVE_CANCELLED, pass->outputPath);
-        return false;
-      }
-      result = kOutputFailed;
-      break;
-    }
-    result = SafeOutputCommitAs(&app.decodeOutputTarget, &app.decodeOutput,
-                                pass->outputPath);
-  }
-  if (result == kOutputFailed) {
-    ShowMessage(IDS_CANT_WRITE_OUTPUT, pass->outputPath);
-    return false;
-  }
-  return true;
 }
 
 // Finishes the pass: a stop discards the output; a failed read, write or
@@ -292,7 +186,7 @@ bool NameOutput(Pass* pass) {
 // goes back.
 void FinishPass(Pass* pass) {
   if (app.stopRequested) {
-    DiscardOutput();
+    DiscardDecodeOutput();
     EndSession();
     return;
   }
@@ -301,10 +195,10 @@ void FinishPass(Pass* pass) {
 
   const bool readFailed = app.decodeInput.error != 0;
   if (readFailed) {
-    DiscardOutput();
-    ShowMessage(IDS_CANT_READ_INPUT, app.fileName);
+    DiscardDecodeOutput();
+    ShowDecodeMessage(IDS_CANT_READ_INPUT, app.fileName);
   }
-  if (readFailed || !NameOutput(pass)) {
+  if (readFailed || !NameDecodeOutput(pass->outputPath, app.contentKind)) {
     EndSession();
     RestoreTitle();
     InvalidateRect(app.mainWindow, nullptr, TRUE);
@@ -356,7 +250,7 @@ void DecodeNext() {
   if (app.inputOpen == 0) {
     const int64_t size = FileSizeByName(app.fileName);
     if (size < 0 || !StreamOpen(&app.decodeInput, app.fileName, "rb")) {
-      ShowMessage(IDS_CANT_OPEN_INPUT, app.fileName);
+      ShowDecodeMessage(IDS_CANT_OPEN_INPUT, app.fileName);
       app.sessionDone = 1;
       return;
     }

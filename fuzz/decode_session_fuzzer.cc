@@ -100,11 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               "a file was written beside the output folder");
   fuzz::Check(fuzz::ListDir(cwd).empty(),
               "a file was written to the current folder");
-  bool ok = false;
-  fuzz::Check(fuzz::ReadBytes(input, &ok) ==
-                      std::string(reinterpret_cast<const char*>(data), size) &&
-                  ok,
-              "the input was changed");
+  fuzz::CheckInputUnchanged(input, data, size);
   for (const std::string& name : fuzz::ListDir(out)) {
     fuzz::Check(IsSafeScannedName(name) || IsSniffedName(name),
                 "an output name that the scan or the sniffing cannot give");

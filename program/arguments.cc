@@ -23,6 +23,9 @@ const char kUsageText[] =
     "                    beside it as NAME-1.EXT, NAME-2.EXT, ...\n"
     "  --output-dir DIR  put the decoded and encoded files in DIR (this run\n"
     "                    only; the settings file is not changed)\n"
+    "  --mime            decode through the message's MIME structure (mail\n"
+    "                    and mbox files), this run only\n"
+    "  --no-mime         decode as always, whatever the settings file says\n"
     "\n"
     "Batch mode writes each message as one line 'pelkor: CAPTION: TEXT' on\n"
     "standard error. Exit status: 0 when no message was shown, 1 when one\n"
@@ -61,6 +64,9 @@ int ParseArguments(int argc, char** argv, Arguments* args, std::FILE* errors) {
       modeGiven = true;
     } else if (std::strcmp(arg, "--force") == 0) {
       args->force = true;
+    } else if (std::strcmp(arg, "--mime") == 0 ||
+               std::strcmp(arg, "--no-mime") == 0) {
+      args->mime = arg[2] == 'm' ? 1 : 0;
     } else if (std::strcmp(arg, "--output-dir") == 0) {
       if (i + 1 >= argc)
         return UsageError(errors, "--output-dir needs a DIR", "");
@@ -81,6 +87,9 @@ int ParseArguments(int argc, char** argv, Arguments* args, std::FILE* errors) {
       return UsageError(errors,
                         "--decode, --encode, --force and --output-dir need ",
                         "--batch");
+    }
+    if (args->mime != kBatchMimeFromSettings) {
+      return UsageError(errors, "--mime and --no-mime need --batch", "");
     }
     if (args->files.size() > 1) {
       return UsageError(errors, "without --batch, give at most one FILE", "");

@@ -22,6 +22,8 @@ struct Arguments {
   BatchMode mode = kBatchByName;    // --decode, --encode
   const char* outputDir = nullptr;  // --output-dir DIR or --output-dir=DIR
   std::vector<char*> files;         // the FILE arguments, in order
+  // --mime 1, --no-mime 0 (the last given), else the setting applies
+  int mime = kBatchMimeFromSettings;
 };
 
 // Reads argv[1..argc-1] into args. An argument is a FILE when it does not
@@ -31,7 +33,8 @@ struct Arguments {
 // --decode, --encode, --force or --output-dir. With --batch: at least one
 // FILE, none empty, and an --output-dir that names an existing directory
 // (not empty, shorter than kPathCapacity). Returns 0, or kExitUsage after
-// writing "pelkor: PROBLEM" and the usage text to errors.
+// writing "pelkor: PROBLEM" and the usage text to errors. --mime and
+// --no-mime, like --force, need --batch.
 int ParseArguments(int argc, char** argv, Arguments* args, std::FILE* errors);
 
 #endif  // PELKOR_PROGRAM_ARGUMENTS_H_

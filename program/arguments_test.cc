@@ -29,6 +29,9 @@ std::string Describe(const Arguments& args) {
                      (args.version ? "version " : "") +
                      (args.force ? "force " : "") + kModes[args.mode];
   if (args.outputDir != nullptr) text += " out=" + std::string(args.outputDir);
+  if (args.mime != kBatchMimeFromSettings) {
+    text += args.mime == 1 ? " mime" : " no-mime";
+  }
   for (const char* file : args.files) text += " [" + std::string(file) + "]";
   return text;
 }
@@ -72,6 +75,12 @@ TEST_F(ArgumentsTest, EveryOptionReads) {
       {{"--batch", "--encode", "--encode", "a"}, "batch encode [a]"},
       {{"--batch", "a", "--decode"}, "batch decode [a]"},
       {{"--batch", "--force", "a"}, "batch force by-name [a]"},
+      {{"--batch", "--mime", "a"}, "batch by-name mime [a]"},
+      {{"--batch", "--decode", "--no-mime", "a"}, "batch decode no-mime [a]"},
+      // The last of --mime and --no-mime wins.
+      {{"--batch", "--mime", "a", "--no-mime"}, "batch by-name no-mime [a]"},
+      {{"--batch", "--no-mime", "--mime", "a"}, "batch by-name mime [a]"},
+      {{"--batch", "--", "--mime"}, "batch by-name [--mime]"},
       {{"--batch", "--output-dir", out, "a"},
        "batch by-name out=" + out + " [a]"},
       {{"--batch", "--output-dir=" + out, "a"},
@@ -116,6 +125,10 @@ TEST_F(ArgumentsTest, UsageErrorsSayWhatIsWrongThenTheUsage) {
        "--decode, --encode, --force and --output-dir need --batch"},
       {{"--output-dir=/tmp"},
        "--decode, --encode, --force and --output-dir need --batch"},
+      {{"--mime", "a.eml"}, "--mime and --no-mime need --batch"},
+      {{"--no-mime"}, "--mime and --no-mime need --batch"},
+      {{"--MIME", "--batch", "a"}, "unknown option --MIME"},
+      {{"--mime=1", "--batch", "a"}, "unknown option --mime=1"},
       {{"a.txt", "b.txt"}, "without --batch, give at most one FILE"},
       {{"--batch"}, "--batch needs a FILE"},
       {{"--batch", "--force", "--"}, "--batch needs a FILE"},

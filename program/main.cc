@@ -42,7 +42,8 @@ int RunConsole(const Arguments& args) {
   SetBackend(&console);
   InstallBatchStopSignals();
   if (!RunBatch(GetProgramInstance(), args.mode, args.outputDir,
-                args.files.data(), static_cast<int>(args.files.size()))) {
+                args.files.data(), static_cast<int>(args.files.size()),
+                args.mime)) {
     std::fprintf(stderr, "pelkor: cannot start\n");
     return 1;
   }

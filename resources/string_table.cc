@@ -28,6 +28,8 @@ constexpr StringResource kStrings[] = {
     // The decode session's reports of a failed write or read.
     {IDS_CANT_WRITE_OUTPUT, "Unable to Write Output File"},
     {IDS_CANT_READ_INPUT, "Unable to Read Input File"},
+    // The session adds ": " and why the MIME module could not be loaded.
+    {IDS_MIME_UNAVAILABLE, "MIME Structure Mode Not Available"},
 };
 
 }  // namespace

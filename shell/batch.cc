@@ -9,11 +9,14 @@
 #include "util/text.h"
 
 int RunBatch(HINSTANCE instance, BatchMode mode, const char* outputDir,
-             char* const* files, int fileCount) {
+             char* const* files, int fileCount, int mimeStructure) {
   if (!StartUp(instance, nullptr, "", SW_HIDE)) return 0;
   // With autoClose the first decode would end the program.
   app.autoClose = 0;
   app.batchMode = 1;
+  if (mimeStructure != kBatchMimeFromSettings) {
+    app.mimeStructure = mimeStructure == 1 ? 1 : 0;
+  }
   if (outputDir != nullptr) {
     CopyText(app.decodeOutputDir, kPathCapacity, outputDir);
     CopyText(app.encodeOutputDir, kPathCapacity, outputDir);

@@ -2,6 +2,7 @@
 #include "shell/file_sessions.h"
 
 #include "decode/decode_session.h"
+#include "decode/mime_session.h"
 #include "encode/encode_file.h"
 #include "platform/windows_api.h"
 #include "resources/string_table.h"
@@ -48,10 +49,25 @@ void DecodeUntilDone() {
   while (app.sessionDone == 0 && app.stopRequested == 0) DecodeNext();
 }
 
+void DecodeTakenFile() {
+  if (app.mimeStructure == 1) {
+    DecodeMimeSession();
+    return;
+  }
+  DecodeUntilDone();
+}
+
+void DecodeFileInMimeMode(const char* path) {
+  if (SessionRunning()) return;
+  if (path != app.fileName && !TakeFileName(path, 1)) return;
+  ResetSessionFields();
+  DecodeMimeSession();
+}
+
 void DecodeChosenFile(const char* path) {
   if (!TakeFileName(path, 1)) return;
   if (app.decodeInputDirEmpty == 1) RememberDirectory(app.decodeInputDir, path);
-  DecodeUntilDone();
+  DecodeTakenFile();
 }
 
 void EncodeChosenFile(const char* path) {

@@ -42,6 +42,8 @@ struct AppState {
   uint16_t autoClose;            // `autoclose` setting; closes after a
                                  // decode run only when exactly 1
   uint16_t autoDecode;           // `autodecode`; non-zero: no save dialog
+  uint16_t mimeStructure;        // `mimestructure`: 1 decodes through the
+                                 // message's MIME structure, 0 as always
   char decodeInputDir[kPathCapacity];   // `dinputdir`: where Decode File opens
   char decodeOutputDir[kPathCapacity];  // `doutputdir`: decoded files go here
   char encodeInputDir[kPathCapacity];   // `einputdir`: where Encode File opens

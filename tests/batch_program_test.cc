@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "decode/mime/mime_test_support.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -88,12 +89,12 @@ class BatchProgramTest : public ::testing::Test {
       dup2(out, 1);
       dup2(err, 2);
       std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(PELKOR_PROGRAM));
+      argv.push_back(const_cast<char*>(program_.c_str()));
       for (const std::string& arg : args) {
         argv.push_back(const_cast<char*>(arg.c_str()));
       }
       argv.push_back(nullptr);
-      execv(PELKOR_PROGRAM, argv.data());
+      execv(program_.c_str(), argv.data());
       _exit(127);
     }
     Result result;
@@ -122,6 +123,7 @@ class BatchProgramTest : public ::testing::Test {
   }
 
   fs::path dir_;
+  std::string program_ = PELKOR_PROGRAM;  // the program Run runs
 };
 
 TEST_F(BatchProgramTest, EncodesAFileByteForByte) {
@@ -297,6 +299,169 @@ TEST_F(BatchProgramTest, BundledSampleDecodesIntoItsTwoFiles) {
   const std::string gif = ReadFile(Out("dot.gif"));
   EXPECT_EQ(gif.size(), 162u);
   EXPECT_EQ(gif.rfind("GIF89a", 0), 0u);
+}
+
+// The name batch mode saves name under when the names of used are taken:
+// NAME-1.EXT, NAME-2.EXT, ... with the number before the last dot's
+// extension.
+std::string FreeName(const std::string& name, std::set<std::string>* used) {
+  std::string free = name;
+  const size_t dot = name.rfind('.');
+  const bool hasExt = dot != std::string::npos && dot != 0;
+  for (int n = 1; used->count(free) != 0; ++n) {
+    free = hasExt ? name.substr(0, dot) + "-" + std::to_string(n) +
+                        name.substr(dot)
+                  : name + "-" + std::to_string(n);
+  }
+  used->insert(free);
+  return free;
+}
+
+// --mime over the real mail of tests/data/mail: every attachment the engine
+// hands out (which its sample test holds against Python's email package),
+// byte for byte, under its name, a second one of the same name beside it
+// under a free name; "No Data to Decode" and status 1 for a message
+// without any.
+TEST_F(BatchProgramTest, MimeOptionSavesEveryAttachmentOfTheRealMail) {
+  int files = 0;
+  fs::create_directories(dir_ / "engine");
+  for (const auto& entry : fs::directory_iterator(PELKOR_MAIL_DIR)) {
+    const std::string sample = entry.path().string();
+    const std::string file = entry.path().filename().string();
+    if (file == "SOURCES.md" || file[0] == '.') continue;
+    SCOPED_TRACE(file);
+    std::vector<std::string> notices;
+    const std::vector<test::MimeFound> expected = test::EngineAttachments(
+        sample, (dir_ / "engine").string(), 0, &notices);
+    const fs::path out = dir_ / "out" / file;
+    fs::create_directories(out);
+    const Result run = Run({"--batch", "--decode", "--mime", "--output-dir",
+                            out.string(), sample});
+    std::set<std::string> used;
+    for (const test::MimeFound& found : expected) {
+      const std::string name = FreeName(found.name, &used);
+      EXPECT_TRUE(ReadFile(out / name) == found.bytes)
+          << name << ": " << found.bytes.size() << " bytes expected";
+      ++files;
+    }
+    std::set<std::string> saved;
+    for (const auto& made : fs::directory_iterator(out)) {
+      saved.insert(made.path().filename().string());
+    }
+    EXPECT_EQ(saved, used);
+    if (expected.empty()) {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, "pelkor: " + sample + ": No Data to Decode\n");
+    } else {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.err, "");
+    }
+  }
+  EXPECT_GT(files, 50);
+}
+
+// The setting turns MIME mode on for a batch too; --mime and --no-mime
+// override it for the run, the last one given counting, and leave the
+// settings file as it was (or absent).
+TEST_F(BatchProgramTest, MimeSettingAndTheOptionsThatOverrideIt) {
+  // An attachment after 80 header lines: beyond the default mode's scans.
+  std::string mail;
+  for (int i = 0; i < 80; ++i)
+    mail += "X-Trace-" + std::to_string(i) + ": x\r\n";
+  WriteFile(Work("late.eml"), mail + Mail({"late.bin"}, {"late\n"}));
+  const fs::path ini = dir_ / "config/pelkor/pelkor.ini";
+  struct Case {
+    const char* setting;  // nullptr: no settings file
+    std::vector<std::string> options;
+    bool mimeMode;
+  } cases[] = {
+      {nullptr, {}, false},
+      {nullptr, {"--mime"}, true},
+      {nullptr, {"--mime", "--no-mime"}, false},
+      {"1", {}, true},
+      {"1", {"--no-mime"}, false},
+      {"1", {"--no-mime", "--mime"}, true},
+      {"2", {}, false},
+      {"0", {"--mime"}, true},
+  };
+  for (const Case& c : cases) {
+    std::string label = c.setting != nullptr ? c.setting : "(none)";
+    for (const std::string& option : c.options) label += " " + option;
+    SCOPED_TRACE(label);
+    fs::remove_all(dir_ / "config");
+    fs::remove_all(dir_ / "out");
+    fs::create_directories(dir_ / "out");
+    std::string before;
+    if (c.setting != nullptr) {
+      before = std::string("[Options]\nmimestructure=") + c.setting + "\n";
+      WriteFile(ini, before);
+    }
+    std::vector<std::string> args = {"--batch", "--decode"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"--output-dir", Out(""), "late.eml"});
+    const Result run = Run(args);
+    if (c.mimeMode) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(ReadFile(Out("late.bin")), "late\n");
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, "pelkor: late.eml: No Data to Decode\n");
+      EXPECT_TRUE(OutNames().empty());
+    }
+    if (c.setting != nullptr) {
+      EXPECT_EQ(ReadFile(ini), before);
+    } else {
+      EXPECT_FALSE(fs::exists(dir_ / "config"));
+    }
+  }
+}
+
+TEST_F(BatchProgramTest, MimeModeSavesBesideAnExistingFileOrReplacesWithForce) {
+  WriteFile(Work("twice.eml"),
+            Mail({"same.txt", "same.txt"}, {"first\n", "second\n"}));
+  WriteFile(Out("same.txt"), "old\n");
+  Result run = Run(
+      {"--batch", "--decode", "--mime", "--output-dir", Out(""), "twice.eml"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(Out("same.txt")), "old\n");
+  EXPECT_EQ(ReadFile(Out("same-1.txt")), "first\n");
+  EXPECT_EQ(ReadFile(Out("same-2.txt")), "second\n");
+
+  fs::remove_all(dir_ / "out");
+  fs::create_directories(dir_ / "out");
+  WriteFile(Out("same.txt"), "old\n");
+  run = Run({"--batch", "--decode", "--mime", "--force", "--output-dir",
+             Out(""), "twice.eml"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(OutNames(), std::set<std::string>{"same.txt"});
+  EXPECT_EQ(ReadFile(Out("same.txt")), "second\n");
+}
+
+// A program whose MIME module is missing says so, in one line with the
+// reason, and goes on with the next file; the default mode does not need it.
+TEST_F(BatchProgramTest, MimeModeWithoutItsModuleSaysWhyAndGoesOn) {
+  fs::create_directories(dir_ / "bin");
+  fs::copy_file(PELKOR_PROGRAM, dir_ / "bin/pelkor");
+  program_ = (dir_ / "bin/pelkor").string();
+  WriteFile(Work("a.eml"), Mail({"a.bin"}, {"a"}));
+  WriteFile(Work("b.eml"), Mail({"b.bin"}, {"b"}));
+  Result run = Run({"--batch", "--decode", "--mime", "--output-dir", Out(""),
+                    "a.eml", "b.eml"});
+  EXPECT_EQ(run.status, 1);
+  const std::vector<std::string> lines = test::Lines(run.err);
+  ASSERT_EQ(lines.size(), 2u) << run.err;
+  for (int i = 0; i < 2; ++i) {
+    const std::string start = std::string("pelkor: ") + (i == 0 ? "a" : "b") +
+                              ".eml: MIME Structure Mode Not Available: ";
+    EXPECT_EQ(lines[i].rfind(start, 0), 0u) << lines[i];
+    EXPECT_NE(lines[i].find("libpelkor-mime.so is not installed"),
+              std::string::npos)
+        << lines[i];
+  }
+  EXPECT_TRUE(OutNames().empty());
+  run = Run({"--batch", "--decode", "--output-dir", Out(""), "a.eml"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(Out("a.bin")), "a");
 }
 
 // A mail written by another program (Outlook 2000), checked against Python's

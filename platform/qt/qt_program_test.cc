@@ -12,6 +12,8 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
@@ -298,6 +300,39 @@ void DropOn(QWidget* target, const QMimeData* data) {
   QCoreApplication::sendEvent(target, &drop);
   ASSERT_TRUE(drop.isAccepted());
   EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+}
+
+// The last item of the Options menu, MIME Structure: checked when the menu
+// opens while the setting is 1, and each choice of it turns the option over
+// and writes `mimestructure` at once, keeping the rest of the file.
+TEST_F(ProgramTest, MimeStructureItemFollowsTheSettingAndWritesIt) {
+  WriteIni("[Options]\nautodecode=1\nmimestructure=1\n");
+  StartProgram();
+  QMenu* options = nullptr;
+  for (QAction* bar : frame_->menuBar()->actions()) {
+    if (bar->text() == "&Options") options = bar->menu();
+  }
+  ASSERT_NE(options, nullptr);
+  QAction* mime = MenuCommand(IDM_MIME_STRUCTURE);
+  ASSERT_NE(mime, nullptr);
+  EXPECT_EQ(options->actions().last(), mime);
+  EXPECT_EQ(mime->text(), "&MIME Structure");
+  for (const char* written : {"0", "1", "0"}) {
+    SCOPED_TRACE(written);
+    const bool on = app.mimeStructure == 1;
+    options->popup(QPoint(0, 0));
+    EXPECT_EQ(mime->isChecked(), on);
+    options->hide();
+    mime->trigger();
+    DeliverAll();
+    EXPECT_EQ(app.mimeStructure, on ? 0 : 1);
+    EXPECT_EQ(ReadFile(IniPath()), std::string("[Options]\nautodecode=1\n"
+                                               "mimestructure=") +
+                                       written + "\n");
+  }
+  options->popup(QPoint(0, 0));
+  EXPECT_FALSE(mime->isChecked());
+  options->hide();
 }
 
 TEST_F(ProgramTest, DroppedFilesAreEncodedAndDecodedToTheEnd) {

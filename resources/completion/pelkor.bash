@@ -2,7 +2,7 @@
 # share/bash-completion/completions/pelkor, where bash-completion loads it.
 #
 # Options are offered until "--"; each only once, and not --decode with
-# --encode. Every mode reads any file (saved mail has many extensions, and a
+# --encode nor --mime with --no-mime. Every mode reads any file (saved mail has many extensions, and a
 # file that is not encoded text is encoded), so FILE completes every file
 # name; --output-dir completes directories.
 
@@ -35,8 +35,11 @@ _pelkor()
 
   if ! $options_ended && [[ $cur == -* ]]; then
     local option offered=()
-    for option in --batch --decode --encode --force --output-dir; do
+    for option in --batch --decode --encode --force --output-dir \
+      --mime --no-mime; do
       [[ $given == *" $option "* ]] && continue
+      [[ $option == --mime && $given == *" --no-mime "* ]] && continue
+      [[ $option == --no-mime && $given == *" --mime "* ]] && continue
       [[ $option == --decode && $given == *" --encode "* ]] && continue
       [[ $option == --encode && $given == *" --decode "* ]] && continue
       offered+=("$option")
