@@ -83,6 +83,8 @@ int OpenDecodeOutput(const char* outputPath) {
 }
 
 void DiscardDecodeOutput() {
+  // A listing's output counts and keeps nothing: it is only closed.
+  if (app.listOnly) StreamClose(&app.decodeOutput);
   SafeOutputDiscard(&app.decodeOutputTarget, &app.decodeOutput);
 }
 

@@ -11,6 +11,8 @@ const char kUsageText[] =
     "usage: pelkor [FILE]\n"
     "       pelkor --batch [--decode | --encode] [--force] [--output-dir DIR] "
     "FILE...\n"
+    "       pelkor --batch --list [--mime] [--force] [--output-dir DIR] "
+    "FILE...\n"
     "       pelkor --help | --version\n"
     "\n"
     "Without --batch, opens the window and handles FILE in it: a name ending\n"
@@ -21,6 +23,9 @@ const char kUsageText[] =
     "  --encode          encode every FILE\n"
     "  --force           replace an existing decoded file instead of saving\n"
     "                    beside it as NAME-1.EXT, NAME-2.EXT, ...\n"
+    "  --list            write nothing: print SIZE, TYPE and NAME of each\n"
+    "                    attachment a --decode would save, one a line, on\n"
+    "                    standard output\n"
     "  --output-dir DIR  put the decoded and encoded files in DIR (this run\n"
     "                    only; the settings file is not changed)\n"
     "  --mime            decode through the message's MIME structure (mail\n"
@@ -29,7 +34,9 @@ const char kUsageText[] =
     "\n"
     "Batch mode writes each message as one line 'pelkor: CAPTION: TEXT' on\n"
     "standard error. Exit status: 0 when no message was shown, 1 when one\n"
-    "was, 2 for a usage error.\n";
+    "was, 2 for a usage error. A file with No Data to Decode whose MIME\n"
+    "structure holds attachments gets one more line: 'N attachments in its\n"
+    "MIME structure; try --mime'.\n";
 
 namespace {
 
@@ -43,6 +50,7 @@ int UsageError(std::FILE* errors, const char* problem, const char* detail) {
 int ParseArguments(int argc, char** argv, Arguments* args, std::FILE* errors) {
   bool options = true;
   bool modeGiven = false;
+  bool list = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (!options || arg[0] != '-' || arg[1] == '\0') {
@@ -62,6 +70,8 @@ int ParseArguments(int argc, char** argv, Arguments* args, std::FILE* errors) {
       }
       args->mode = mode;
       modeGiven = true;
+    } else if (std::strcmp(arg, "--list") == 0) {
+      list = true;
     } else if (std::strcmp(arg, "--force") == 0) {
       args->force = true;
     } else if (std::strcmp(arg, "--mime") == 0 ||
@@ -82,6 +92,13 @@ int ParseArguments(int argc, char** argv, Arguments* args, std::FILE* errors) {
     }
   }
   if (args->help || args->version) return 0;
+  if (list) {
+    if (!args->batch) return UsageError(errors, "--list needs --batch", "");
+    if (args->mode == kBatchEncode) {
+      return UsageError(errors, "--list and --encode exclude each other", "");
+    }
+    args->mode = kBatchList;
+  }
   if (!args->batch) {
     if (modeGiven || args->force || args->outputDir != nullptr) {
       return UsageError(errors,

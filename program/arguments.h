@@ -19,7 +19,7 @@ struct Arguments {
   bool help = false;                // --help
   bool version = false;             // --version
   bool force = false;               // --force
-  BatchMode mode = kBatchByName;    // --decode, --encode
+  BatchMode mode = kBatchByName;    // --decode, --encode, --list
   const char* outputDir = nullptr;  // --output-dir DIR or --output-dir=DIR
   std::vector<char*> files;         // the FILE arguments, in order
   // --mime 1, --no-mime 0 (the last given), else the setting applies
@@ -28,7 +28,8 @@ struct Arguments {
 
 // Reads argv[1..argc-1] into args. An argument is a FILE when it does not
 // start with '-', is "-" itself, or follows "--"; "--decode" and
-// "--encode" may be repeated but not mixed. With --help or --version the
+// "--encode" may be repeated but not mixed; --list (with --batch only, not
+// with --encode) makes the mode kBatchList. With --help or --version the
 // rest is not checked. Without --batch: at most one FILE and none of
 // --decode, --encode, --force or --output-dir. With --batch: at least one
 // FILE, none empty, and an --output-dir that names an existing directory

@@ -23,7 +23,7 @@ struct Parsed {
 };
 
 std::string Describe(const Arguments& args) {
-  static const char* const kModes[] = {"by-name", "decode", "encode"};
+  static const char* const kModes[] = {"by-name", "decode", "encode", "list"};
   std::string text = std::string(args.batch ? "batch " : "") +
                      (args.help ? "help " : "") +
                      (args.version ? "version " : "") +
@@ -92,6 +92,12 @@ TEST_F(ArgumentsTest, EveryOptionReads) {
       // --help and --version answer before the rest is checked.
       {{"--help", "--decode", "a", "b"}, "help decode [a] [b]"},
       {{"--version", "--batch"}, "batch version by-name"},
+      // --list decodes every FILE, with --decode or not, by any mode.
+      {{"--batch", "--list", "a.eml"}, "batch list [a.eml]"},
+      {{"--batch", "--decode", "--list", "--decode", "a"}, "batch list [a]"},
+      {{"--list", "--batch", "--force", "--mime", "a"},
+       "batch force list mime [a]"},
+      {{"--help", "--list"}, "help by-name"},
   };
   for (const Case& c : kCases) {
     const Parsed parsed = Parse(c.words);
@@ -129,6 +135,12 @@ TEST_F(ArgumentsTest, UsageErrorsSayWhatIsWrongThenTheUsage) {
       {{"--no-mime"}, "--mime and --no-mime need --batch"},
       {{"--MIME", "--batch", "a"}, "unknown option --MIME"},
       {{"--mime=1", "--batch", "a"}, "unknown option --mime=1"},
+      {{"--list", "a.eml"}, "--list needs --batch"},
+      {{"--batch", "--list", "--encode", "a"},
+       "--list and --encode exclude each other"},
+      {{"--batch", "--encode", "--list", "a"},
+       "--list and --encode exclude each other"},
+      {{"--batch", "--list"}, "--batch needs a FILE"},
       {{"a.txt", "b.txt"}, "without --batch, give at most one FILE"},
       {{"--batch"}, "--batch needs a FILE"},
       {{"--batch", "--force", "--"}, "--batch needs a FILE"},

@@ -39,6 +39,7 @@ int RunWindow(int argc, char** argv, const Arguments& args) {
 int RunConsole(const Arguments& args) {
   static ConsoleBackend console;
   console.replaceExisting = args.force;
+  console.listing = args.mode == kBatchList;
   SetBackend(&console);
   InstallBatchStopSignals();
   if (!RunBatch(GetProgramInstance(), args.mode, args.outputDir,

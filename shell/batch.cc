@@ -14,6 +14,7 @@ int RunBatch(HINSTANCE instance, BatchMode mode, const char* outputDir,
   // With autoClose the first decode would end the program.
   app.autoClose = 0;
   app.batchMode = 1;
+  app.listOnly = mode == kBatchList ? 1 : 0;
   if (mimeStructure != kBatchMimeFromSettings) {
     app.mimeStructure = mimeStructure == 1 ? 1 : 0;
   }
@@ -30,6 +31,7 @@ int RunBatch(HINSTANCE instance, BatchMode mode, const char* outputDir,
         RunCommandLineFile(files[i]);
         break;
       case kBatchDecode:
+      case kBatchList:
         DecodeChosenFile(files[i]);
         break;
       case kBatchEncode:

@@ -11,6 +11,8 @@ enum BatchMode {
                  // line handles its file
   kBatchDecode,  // every file decoded, as Decode File does after its dialog
   kBatchEncode,  // every file encoded, as Encode File does after its dialog
+  kBatchList,    // every file decoded as kBatchDecode with listOnly 1: its
+                 // attachments listed on standard output, no file written
 };
 
 // RunBatch's mimeStructure when neither --mime nor --no-mime was given: the

@@ -111,6 +111,15 @@ struct AppState {
   SafeOutput decodeOutputTarget;  // where decodeOutput goes, and how it gets
                                   // its name when complete
   SafeOutput encodeOutputTarget;  // the same for encodeOutput
+
+  // --- Hint and listing ---
+  int64_t mimeHintCount;  // after a default session that ended with "No
+                          // Data to Decode": the attachments of the file's
+                          // MIME structure, for the shell's hint; 0: no
+                          // hint (decode/mime_hint.h)
+  int16_t listOnly;       // 1: batch mode's --list: a decode counts each
+                          // attachment's bytes, writes no file and lists it
+                          // on standard output (util/listing.h)
 };
 
 // The program's state.

@@ -79,19 +79,22 @@ expect "$help_options" pelkor -
 expect "$(lines --batch)" pelkor --b
 
 # Once given, an option is not offered again; --decode and --encode exclude
-# each other, and so do --mime and --no-mime; --help and --version stand alone.
-expect "$(lines --decode --encode --force --mime --no-mime --output-dir)" \
+# each other, and so do --mime and --no-mime, and --list and --encode;
+# --help and --version stand alone.
+expect "$(lines --decode --encode --force --list --mime --no-mime --output-dir)" \
   pelkor --batch --
-expect "$(lines --force --mime --no-mime --output-dir)" \
+expect "$(lines --force --list --mime --no-mime --output-dir)" \
   pelkor --batch --decode --
 expect "$(lines --batch --force --mime --no-mime)" \
   pelkor --encode --output-dir sub --
-expect "$(lines --decode --encode --force --mime --no-mime)" \
+expect "$(lines --decode --encode --force --list --mime --no-mime)" \
   pelkor --batch --output-dir = sub --
 # --mime and --no-mime exclude each other too.
-expect "$(lines --force --output-dir)" pelkor --batch --decode --mime --
-expect "$(lines --decode --encode)" pelkor --batch --force --no-mime \
+expect "$(lines --force --list --output-dir)" pelkor --batch --decode --mime --
+expect "$(lines --decode --encode --list)" pelkor --batch --force --no-mime \
   --output-dir sub --
+expect "$(lines --decode --force --mime --no-mime --output-dir)" \
+  pelkor --batch --list --
 expect "" pelkor --help ""
 expect "" pelkor --version --
 

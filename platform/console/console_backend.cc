@@ -34,13 +34,15 @@ void ConsoleBackend::WriteLine(const char* caption, const char* text) {
   ++messageCount;
 }
 
-int ConsoleBackend::ShowMessageBox(LPCSTR text, LPCSTR caption, UINT) {
+int ConsoleBackend::ShowMessageBox(LPCSTR text, LPCSTR caption, UINT type) {
+  if ((type & MB_TYPEMASK) == MB_YESNO) return IDNO;
   WriteLine(caption, text);
   return IDOK;
 }
 
 BOOL ConsoleBackend::ShowFileDialog(OPENFILENAME* dialog, bool) {
   const char* reason = "";
+  freeNames_.answersInUse = listing ? 1 : 0;
   if (AnswerFileDialog(dialog, replaceExisting, &reason, &freeNames_)) {
     return TRUE;
   }
