@@ -3,19 +3,13 @@
 #ifndef PELKOR_DECODE_LISTED_TYPE_H_
 #define PELKOR_DECODE_LISTED_TYPE_H_
 
-// The system's table of MIME types and their extensions (Debian's
-// media-types, which other Linux programs read too).
-inline constexpr char kSystemTypesTable[] = "/etc/mime.types";
-
 // The MIME type of a file named path, by the extension of its last
 // component, in any letter case: for an extension sniffing gives, the type
 // of that kind (".jpg" image/jpeg, ".mid" audio/midi, ...); for any other,
 // the first type the system's table lists it under (".png" image/png,
-// ".txt" text/plain); else "application/octet-stream". Only extensions of
-// one to three letters and digits are looked up there, as the default
-// mode's names have no longer ones: the first call that needs the table
-// reads it into a fixed index, so a listing of many attachments reads it
-// once, not once each. Never nullptr.
+// ".txt" text/plain; util/types_table.h); else "application/octet-stream".
+// Only extensions of one to three characters are looked up there, as the
+// default mode's names have no longer ones. Never nullptr.
 const char* ListedTypeOfName(const char* path);
 
 #endif  // PELKOR_DECODE_LISTED_TYPE_H_

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "util/types_table.h"
+
 namespace {
 
 TEST(ListedTypeTest, KindsThenTheSystemsTableThenUnknown) {
