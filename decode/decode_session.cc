@@ -10,16 +10,18 @@
 #include "codec/progress.h"
 #include "decode/body_start.h"
 #include "decode/content_sniff.h"
+#include "decode/decode_output.h"
+#include "decode/listed_type.h"
+#include "decode/mime_hint.h"
 #include "decode/name_scan.h"
 #include "decode/scan_line.h"
-#include "platform/filter_list.h"
 #include "platform/windows_api.h"
 #include "resources/string_table.h"
 #include "state/app_state.h"
 #include "util/file_services.h"
 #include "util/file_system.h"
+#include "util/listing.h"
 #include "util/paths.h"
-#include "util/safe_output.h"
 #include "util/stream.h"
 #include "util/text.h"
 
@@ -30,20 +32,6 @@ namespace {
 constexpr int kNameScanPieces = 2 * kNameScanLines;
 // Lines a pass tries for a known signature when no name was found.
 constexpr int kSniffLines = 48;
-// Times a pass asks again for a name that was taken while it decoded, each
-// time taken again, before it gives up as for a failed write.
-constexpr int kNameAsks = 8;
-constexpr DWORD kSaveFlags =
-    OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;  // 0x0806
-
-// Shows string id in a message box with caption; nothing when the string
-// table has no such text.
-void ShowMessage(unsigned id, const char* caption) {
-  char text[kMessageCapacity];
-  if (LoadString(app.instance, id, text, kMessageCapacity) == 0) return;
-  MessageBox(nullptr, text, caption, MB_OKCANCEL);
-}
-
 // Ends the session: the input closed and the busy flags down.
 void EndSession() {
   StreamClose(&app.decodeInput);
@@ -52,83 +40,49 @@ void EndSession() {
   app.sessionDone = 1;
 }
 
-void RestoreTitle() {
-  CopyText(app.windowTitle, kWindowTitleCapacity, kMainWindowTitle);
-  SetWindowText(app.mainWindow, app.windowTitle);
+// "No Data to Decode", then the count for the shell's hint (while the
+// session still holds its input and refuses a second one).
+void ShowNoData() {
+  ShowDecodeMessage(IDS_NO_DATA, app.fileName);
+  NoteMimeHint();
 }
 
-void CloseMainWindowIfAutoClose() {
-  if (app.autoClose != 1) return;
-  DestroyWindow(app.mainWindow);
-  PostQuitMessage(0);
+// The automatic close at the end of a session that found nothing: left to
+// the shell when it has a hint to give first (it asks, then closes).
+void CloseAfterNoDataIfAutoClose() {
+  if (app.mimeHintCount == 0) CloseMainWindowIfAutoClose();
 }
 
 // The input was at its end when the pass began.
 void EndAtEndOfInput() {
   if (app.badCharSeen == 0) {
-    ShowMessage(IDS_NO_DATA, app.fileName);
+    ShowNoData();
     app.progressPos = 0;
   } else {
     app.progressPos = kProgressFull;
     InvalidateRect(app.mainWindow, nullptr, TRUE);
   }
   EndSession();
-  CloseMainWindowIfAutoClose();
+  CloseAfterNoDataIfAutoClose();
 }
 
 // No name and no known signature near the start of the pass. The message is
 // shown only when no body of this session has ended at a character outside
 // the alphabet, that is on the first pass.
 void EndWithoutAttachment() {
-  if (app.badCharSeen == 0) ShowMessage(IDS_NO_DATA, app.fileName);
+  if (app.badCharSeen == 0) ShowNoData();
   app.progressPos = 0;
   EndSession();
   RestoreTitle();
   InvalidateRect(app.mainWindow, nullptr, TRUE);
-  CloseMainWindowIfAutoClose();
+  CloseAfterNoDataIfAutoClose();
 }
 
 // A pass that cannot go on after the output was asked for: the message with
 // the output path as caption, the session over, no automatic close.
 void EndWithOutputFailure(unsigned id, const char* outputPath) {
-  ShowMessage(id, outputPath);
+  ShowDecodeMessage(id, outputPath);
   EndSession();
-}
-
-enum class Answer { kOk, kCancelled, kNoFilter };
-
-// The save dialog proposing outputPath. On OK outputPath becomes the chosen
-// path.
-Answer AskOutputPath(char* outputPath) {
-  char filter[kFilterCapacity];
-  if (!LoadFilterList(app.instance, IDS_DECODED_FILTER, filter,
-                      kFilterCapacity)) {
-    return Answer::kNoFilter;
-  }
-  char file[kPathCapacity];
-  char fileTitle[kPathCapacity] = "";
-  CopyText(file, kPathCapacity, outputPath);
-  OPENFILENAME dialog{};
-  dialog.lStructSize = sizeof dialog;
-  dialog.hwndOwner = app.mainWindow;
-  dialog.lpstrFilter = filter;
-  // The kind's pair of the filter list; 0 after a name from a header line.
-  dialog.nFilterIndex = static_cast<DWORD>(app.contentKind);
-  dialog.lpstrFile = file;
-  dialog.nMaxFile = kPathCapacity;
-  dialog.lpstrFileTitle = fileTitle;
-  dialog.nMaxFileTitle = kPathCapacity;
-  dialog.lpstrInitialDir = outputPath;
-  dialog.Flags = kSaveFlags;
-  if (!GetSaveFileName(&dialog)) return Answer::kCancelled;
-  CopyText(outputPath, kPathCapacity, file);
-  return Answer::kOk;
-}
-
-// Closes the output of a stopped or failed pass; what was at its name
-// stays as it was.
-void DiscardOutput() {
-  SafeOutputDiscard(&app.decodeOutputTarget, &app.decodeOutput);
 }
 
 // One pass: the input's name parts, for the title and for a name from the
@@ -208,8 +162,8 @@ bool FindType(Pass* pass, int64_t* signatureLine) {
 }
 
 // Asks where to save (unless Auto Decode saves without asking) and opens the
-// output into app.decodeOutput. Returns true, or false with the session
-// ended (and its message shown).
+// output into app.decodeOutput (for a listing, one that only counts). Returns
+// true, or false with the session ended (and its message shown).
 bool AskAndOpenOutput(Pass* pass) {
   if (!pass->fits) {
     // A path the platform cannot hold is refused, never cut.
@@ -217,29 +171,24 @@ bool AskAndOpenOutput(Pass* pass) {
     return false;
   }
   if (app.autoDecode == 0) {
-    const Answer answer = AskOutputPath(pass->outputPath);
-    if (app.stopRequested || answer == Answer::kNoFilter) {
+    // The kind's pair of the filter list; 0 after a name from a header line.
+    const SaveAnswer answer = AskOutputPath(pass->outputPath, app.contentKind);
+    if (app.stopRequested || answer == SaveAnswer::kNoFilter) {
       // No filter cannot happen with the built-in table; ending here keeps a
       // later pass from failing the same way for ever.
       EndSession();
       return false;
     }
-    if (answer == Answer::kCancelled) {
+    if (answer == SaveAnswer::kCancelled) {
       EndWithOutputFailure(IDS_SAVE_CANCELLED, pass->outputPath);
       return false;
     }
   }
-  // Without a dialog nothing is followed or kept: Auto Decode replaces what
-  // is at the name. After a dialog a link is followed only when a user
-  // chose it and it is theirs, and a name that was free is asked for again
-  // should a file appear there meanwhile.
-  SafeOutputRules rules{};
-  rules.followOwnLink = app.autoDecode == 0 && app.batchMode == 0;
-  rules.keepNewName = app.autoDecode == 0;
-  // Never the input itself: it would be replaced before it is read whole.
-  rules.input = app.inputUnnamed ? nullptr : app.fileName;
-  if (!SafeOutputOpen(&app.decodeOutputTarget, &app.decodeOutput,
-                      pass->outputPath, rules)) {
+  // A listing counts the bytes into an output that keeps nothing: no file,
+  // not even a hidden one, is made.
+  const int opened = app.listOnly ? ListingOutputOpen(&app.decodeOutput)
+                                  : OpenDecodeOutput(pass->outputPath);
+  if (!opened) {
     EndWithOutputFailure(IDS_CANT_OPEN_OUTPUT, pass->outputPath);
     return false;
   }
@@ -249,53 +198,27 @@ bool AskAndOpenOutput(Pass* pass) {
 // Runs the body: "decoding NAME" as the title, then the Base64 text to its
 // end into the output.
 void RunBody(const Pass& pass) {
-  CopyText(app.windowTitle, kWindowTitleCapacity, "decoding ");
-  AppendText(app.windowTitle, kWindowTitleCapacity, pass.base);
-  AppendText(app.windowTitle, kWindowTitleCapacity, pass.ext);
-  SetWindowText(app.mainWindow, app.windowTitle);
-  UpdateWindow(app.mainWindow);
+  ShowDecodingTitle(pass.base, pass.ext);
   app.bitsPrimed = 0;
   DecodeBody();
 }
 
-// Gives the finished output its name. A name that was free when the output
-// was opened and has been taken since is asked for again, as a name in use
-// is: the window asks whether to replace it, batch mode answers a free name
-// beside it. Returns true when the file has its name; false with the output
-// gone, after "Unable to Write Output File" for a failed write or naming,
-// "Save Operation Cancelled" for a cancel, nothing when the window closed.
-bool NameOutput(Pass* pass) {
-  int result = SafeOutputCommit(&app.decodeOutputTarget, &app.decodeOutput);
-  for (int asked = 0; result == kOutputNameTaken; ++asked) {
-    const Answer answer =
-        asked < kNameAsks ? AskOutputPath(pass->outputPath) : Answer::kNoFilter;
-    if (answer != Answer::kOk || app.stopRequested) {
-      DiscardOutput();
-      if (app.stopRequested) return false;
-      if (answer == Answer::kCancelled) {
-        ShowMessage(IDS_SAVE_CANCELLED, pass->outputPath);
-        return false;
-      }
-      result = kOutputFailed;
-      break;
-    }
-    result = SafeOutputCommitAs(&app.decodeOutputTarget, &app.decodeOutput,
-                                pass->outputPath);
-  }
-  if (result == kOutputFailed) {
-    ShowMessage(IDS_CANT_WRITE_OUTPUT, pass->outputPath);
-    return false;
-  }
+// A listing's pass: the line in place of the file, with the size counted,
+// the type of its name and the path chosen.
+bool ListPass(const Pass& pass) {
+  const int64_t size = StreamTell(&app.decodeOutput);
+  StreamClose(&app.decodeOutput);
+  WriteListLine(size, ListedTypeOfName(pass.outputPath), pass.outputPath);
   return true;
 }
 
 // Finishes the pass: a stop discards the output; a failed read, write or
 // naming discards it with its message and ends the session; at the end of
 // the input the session ends (and with Auto Close the program). The title
-// goes back.
+// goes back. A listing lists the attachment instead of naming a file.
 void FinishPass(Pass* pass) {
   if (app.stopRequested) {
-    DiscardOutput();
+    DiscardDecodeOutput();
     EndSession();
     return;
   }
@@ -304,10 +227,14 @@ void FinishPass(Pass* pass) {
 
   const bool readFailed = app.decodeInput.error != 0;
   if (readFailed) {
-    DiscardOutput();
-    ShowMessage(IDS_CANT_READ_INPUT, app.fileName);
+    DiscardDecodeOutput();
+    ShowDecodeMessage(IDS_CANT_READ_INPUT, app.fileName);
   }
-  if (readFailed || !NameOutput(pass)) {
+  const bool ended =
+      readFailed ||
+      !(app.listOnly ? ListPass(*pass)
+                     : NameDecodeOutput(pass->outputPath, app.contentKind));
+  if (ended) {
     EndSession();
     RestoreTitle();
     InvalidateRect(app.mainWindow, nullptr, TRUE);
@@ -368,7 +295,7 @@ void DecodeNext() {
     app.inputUnnamed = 0;
     const int64_t size = FileSizeByName(app.fileName);
     if (size < 0 || !StreamOpen(&app.decodeInput, app.fileName, "rb")) {
-      ShowMessage(IDS_CANT_OPEN_INPUT, app.fileName);
+      ShowDecodeMessage(IDS_CANT_OPEN_INPUT, app.fileName);
       app.sessionDone = 1;
       return;
     }

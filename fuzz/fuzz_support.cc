@@ -158,4 +158,59 @@ void StartFreshProgram() {
   app.mainWindow = window;
 }
 
+void EnterScratchFolders() {
+  EmptyDir(ScratchFile(kScratchTmp));
+  setenv("TMPDIR", ScratchFile(kScratchTmp).c_str(), 1);
+  const std::string cwd = ScratchFile(kScratchCwd);
+  EmptyDir(cwd);
+  Check(chdir(cwd.c_str()) == 0, "cannot enter the scratch folder");
+}
+
+void CheckInputUnchanged(const std::string& path, const uint8_t* data,
+                         size_t size) {
+  bool ok = false;
+  Check(ReadBytes(path, &ok) ==
+                std::string(reinterpret_cast<const char*>(data), size) &&
+            ok,
+        "the input was changed");
+}
+
+bool IsSafeMimeName(const std::string& name) {
+  if (name.empty() || name.size() > 255 || name == "." || name == "..") {
+    return false;
+  }
+  const auto* s = reinterpret_cast<const unsigned char*>(name.data());
+  const size_t n = name.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char c = s[i];
+    if (c < 0x80) {
+      if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
+      ++i;
+      continue;
+    }
+    size_t length;
+    unsigned char low = 0x80, high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+      if (c == 0xC2) low = 0xA0;  // U+0080..U+009F are controls
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (i + length > n || s[i + 1] < low || s[i + 1] > high) return false;
+    for (size_t k = 2; k < length; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
 }  // namespace fuzz

@@ -51,6 +51,25 @@ inline constexpr char kCodecPathVariable[] = "PELKOR_CODEC_PATH";
 // than the one asked for. For LLVMFuzzerInitialize.
 void ForceCodecPathFromEnvironment();
 
+// The scratch folders EnterScratchFolders makes $TMPDIR and the current
+// folder.
+inline constexpr char kScratchTmp[] = "tmp";
+inline constexpr char kScratchCwd[] = "cwd";
+
+// Empties the scratch folders kScratchTmp and kScratchCwd, makes the first
+// $TMPDIR and the second the current folder: a temporary file left behind,
+// or a file written to the current folder by mistake, shows in them. For
+// LLVMFuzzerInitialize.
+void EnterScratchFolders();
+
+// Traps when the file at path no longer holds the size bytes of data.
+void CheckInputUnchanged(const std::string& path, const uint8_t* data,
+                         size_t size);
+
+// A name the MIME-structure engine may propose: valid UTF-8 (RFC 3629) of
+// 1 to 255 bytes without control characters, '/' or '\', not "." or "..".
+bool IsSafeMimeName(const std::string& name);
+
 }  // namespace fuzz
 
 #endif  // PELKOR_FUZZ_FUZZ_SUPPORT_H_

@@ -37,45 +37,6 @@ bool operator==(const Found& a, const Found& b) {
          a.message == b.message;
 }
 
-// Valid UTF-8 (RFC 3629) without control characters, '/' or '\'.
-bool IsSafeName(const std::string& name) {
-  if (name.empty() || name.size() > 255 || name == "." || name == "..") {
-    return false;
-  }
-  const auto* s = reinterpret_cast<const unsigned char*>(name.data());
-  const size_t n = name.size();
-  for (size_t i = 0; i < n;) {
-    const unsigned char c = s[i];
-    if (c < 0x80) {
-      if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
-      ++i;
-      continue;
-    }
-    size_t length;
-    unsigned char low = 0x80, high = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-      if (c == 0xC2) low = 0xA0;  // U+0080..U+009F are controls
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      if (c == 0xE0) low = 0xA0;
-      if (c == 0xED) high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      if (c == 0xF0) low = 0x90;
-      if (c == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (i + length > n || s[i + 1] < low || s[i + 1] > high) return false;
-    for (size_t k = 2; k < length; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
 // Every attachment of input, with slices of budget; *cut is set when the
 // engine said it cut the structure short.
 std::vector<Found> ReadAll(const std::string& input, int64_t budget,
@@ -91,7 +52,7 @@ std::vector<Found> ReadAll(const std::string& input, int64_t budget,
     if (app.mime.notice[0] != '\0') *cut = true;
     Found f{app.mime.attachment.name, app.mime.attachment.type, "",
             app.mime.attachment.message};
-    fuzz::Check(IsSafeName(f.name), "an unsafe name");
+    fuzz::Check(fuzz::IsSafeMimeName(f.name), "an unsafe name");
     fuzz::Check(found.size() <= size, "more attachments than input bytes");
     fuzz::Check(StreamOpen(&output, out.c_str(), "wb") == 1,
                 "cannot open the output");
@@ -118,13 +79,7 @@ std::vector<Found> ReadAll(const std::string& input, int64_t budget,
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Temporary files (forwarded messages) go to a folder that must be empty
-  // after every input; anything written to the current folder shows too.
-  fuzz::EmptyDir(fuzz::ScratchFile("tmp"));
-  setenv("TMPDIR", fuzz::ScratchFile("tmp").c_str(), 1);
-  const std::string cwd = fuzz::ScratchFile("cwd");
-  fuzz::EmptyDir(cwd);
-  fuzz::Check(chdir(cwd.c_str()) == 0, "cannot enter the scratch folder");
+  fuzz::EnterScratchFolders();
   return 0;
 }
 
@@ -149,14 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Check(cutWhole || cutSliced || !steady || whole == sliced,
               "slices found other attachments than one whole read");
 
-  fuzz::Check(fuzz::ListDir(fuzz::ScratchFile("tmp")).empty(),
+  fuzz::Check(fuzz::ListDir(fuzz::ScratchFile(fuzz::kScratchTmp)).empty(),
               "a temporary file was left behind");
-  fuzz::Check(fuzz::ListDir(fuzz::ScratchFile("cwd")).empty(),
+  fuzz::Check(fuzz::ListDir(fuzz::ScratchFile(fuzz::kScratchCwd)).empty(),
               "a file was written to the current folder");
-  bool ok = false;
-  fuzz::Check(fuzz::ReadBytes(input, &ok) ==
-                      std::string(reinterpret_cast<const char*>(data), size) &&
-                  ok,
-              "the input was changed");
+  fuzz::CheckInputUnchanged(input, data, size);
   return 0;
 }

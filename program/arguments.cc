@@ -11,6 +11,8 @@ const char kUsageText[] =
     "usage: pelkor [FILE]\n"
     "       pelkor --batch [--decode | --encode] [--force] [--output-dir DIR] "
     "FILE...\n"
+    "       pelkor --batch --list [--mime] [--force] [--output-dir DIR] "
+    "FILE...\n"
     "       pelkor --batch --encode [--name NAME] - > NAME.B64\n"
     "       pelkor --batch --decode [--name NAME] [--output-dir DIR] - < MAIL\n"
     "       pelkor --help | --version\n"
@@ -23,20 +25,29 @@ const char kUsageText[] =
     "  --encode          encode every FILE\n"
     "  --force           replace an existing decoded file instead of saving\n"
     "                    beside it as NAME-1.EXT, NAME-2.EXT, ...\n"
+    "  --list            write nothing: print SIZE, TYPE and NAME of each\n"
+    "                    attachment a --decode would save, one a line, on\n"
+    "                    standard output\n"
     "  --output-dir DIR  put the decoded and encoded files in DIR (this run\n"
     "                    only; the settings file is not changed)\n"
-    "  -                 as FILE, with --decode or --encode: standard input;\n"
-    "                    its encoding goes to standard output\n"
+    "  -                 as FILE, with --decode, --encode or --list: standard\n"
+    "                    input; its encoding goes to standard output\n"
     "  --name NAME       the name standard input goes by (default stdin): in\n"
     "                    the header and type of its encoding, in messages,\n"
     "                    and for a decoded attachment that has no name\n"
     "  --quiet           no progress line, and no notice ('No Data to\n"
-    "                    Decode'); errors and the exit status stay\n"
+    "                    Decode' and its MIME hint); errors and the exit\n"
+    "                    status stay\n"
+    "  --mime            decode through the message's MIME structure (mail\n"
+    "                    and mbox files), this run only\n"
+    "  --no-mime         decode as always, whatever the settings file says\n"
     "\n"
     "Batch mode writes each message as one line 'pelkor: CAPTION: TEXT' on\n"
     "standard error, and in a terminal a progress line for a file that\n"
     "takes more than a second. Exit status: 0 when no message was shown, 1\n"
-    "when one was (also a notice --quiet left out), 2 for a usage error.\n";
+    "when one was (also a notice --quiet left out), 2 for a usage error. A\n"
+    "file with No Data to Decode whose MIME structure holds attachments gets\n"
+    "one more line: 'N attachments in its MIME structure; try --mime'.\n";
 
 namespace {
 
@@ -83,6 +94,7 @@ int CheckStandardStreams(const Arguments* args, std::FILE* errors) {
 int ParseArguments(int argc, char** argv, Arguments* args, std::FILE* errors) {
   bool options = true;
   bool modeGiven = false;
+  bool list = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (!options || arg[0] != '-' || arg[1] == '\0') {
@@ -102,8 +114,13 @@ int ParseArguments(int argc, char** argv, Arguments* args, std::FILE* errors) {
       }
       args->mode = mode;
       modeGiven = true;
+    } else if (std::strcmp(arg, "--list") == 0) {
+      list = true;
     } else if (std::strcmp(arg, "--force") == 0) {
       args->force = true;
+    } else if (std::strcmp(arg, "--mime") == 0 ||
+               std::strcmp(arg, "--no-mime") == 0) {
+      args->mime = arg[2] == 'm' ? 1 : 0;
     } else if (std::strcmp(arg, "--output-dir") == 0) {
       if (i + 1 >= argc)
         return UsageError(errors, "--output-dir needs a DIR", "");
@@ -126,11 +143,21 @@ int ParseArguments(int argc, char** argv, Arguments* args, std::FILE* errors) {
     }
   }
   if (args->help || args->version) return 0;
+  if (list) {
+    if (!args->batch) return UsageError(errors, "--list needs --batch", "");
+    if (args->mode == kBatchEncode) {
+      return UsageError(errors, "--list and --encode exclude each other", "");
+    }
+    args->mode = kBatchList;
+  }
   if (!args->batch) {
     if (modeGiven || args->force || args->outputDir != nullptr) {
       return UsageError(errors,
                         "--decode, --encode, --force and --output-dir need ",
                         "--batch");
+    }
+    if (args->mime != kBatchMimeFromSettings) {
+      return UsageError(errors, "--mime and --no-mime need --batch", "");
     }
     if (args->files.size() > 1) {
       return UsageError(errors, "without --batch, give at most one FILE", "");

@@ -23,12 +23,15 @@ struct Parsed {
 };
 
 std::string Describe(const Arguments& args) {
-  static const char* const kModes[] = {"by-name", "decode", "encode"};
+  static const char* const kModes[] = {"by-name", "decode", "encode", "list"};
   std::string text =
       std::string(args.batch ? "batch " : "") + (args.help ? "help " : "") +
       (args.version ? "version " : "") + (args.force ? "force " : "") +
       (args.quiet ? "quiet " : "") + kModes[args.mode];
   if (args.outputDir != nullptr) text += " out=" + std::string(args.outputDir);
+  if (args.mime != kBatchMimeFromSettings) {
+    text += args.mime == 1 ? " mime" : " no-mime";
+  }
   if (args.name != nullptr) text += " name=" + std::string(args.name);
   for (const char* file : args.files) text += " [" + std::string(file) + "]";
   return text;
@@ -73,6 +76,12 @@ TEST_F(ArgumentsTest, EveryOptionReads) {
       {{"--batch", "--encode", "--encode", "a"}, "batch encode [a]"},
       {{"--batch", "a", "--decode"}, "batch decode [a]"},
       {{"--batch", "--force", "a"}, "batch force by-name [a]"},
+      {{"--batch", "--mime", "a"}, "batch by-name mime [a]"},
+      {{"--batch", "--decode", "--no-mime", "a"}, "batch decode no-mime [a]"},
+      // The last of --mime and --no-mime wins.
+      {{"--batch", "--mime", "a", "--no-mime"}, "batch by-name no-mime [a]"},
+      {{"--batch", "--no-mime", "--mime", "a"}, "batch by-name mime [a]"},
+      {{"--batch", "--", "--mime"}, "batch by-name [--mime]"},
       {{"--batch", "--output-dir", out, "a"},
        "batch by-name out=" + out + " [a]"},
       {{"--batch", "--output-dir=" + out, "a"},
@@ -92,6 +101,12 @@ TEST_F(ArgumentsTest, EveryOptionReads) {
       // --help and --version answer before the rest is checked.
       {{"--help", "--decode", "a", "b"}, "help decode [a] [b]"},
       {{"--version", "--batch"}, "batch version by-name"},
+      // --list decodes every FILE, with --decode or not, by any mode.
+      {{"--batch", "--list", "a.eml"}, "batch list [a.eml]"},
+      {{"--batch", "--decode", "--list", "--decode", "a"}, "batch list [a]"},
+      {{"--list", "--batch", "--force", "--mime", "a"},
+       "batch force list mime [a]"},
+      {{"--help", "--list"}, "help by-name"},
   };
   for (const Case& c : kCases) {
     const Parsed parsed = Parse(c.words);
@@ -125,6 +140,16 @@ TEST_F(ArgumentsTest, UsageErrorsSayWhatIsWrongThenTheUsage) {
        "--decode, --encode, --force and --output-dir need --batch"},
       {{"--output-dir=/tmp"},
        "--decode, --encode, --force and --output-dir need --batch"},
+      {{"--mime", "a.eml"}, "--mime and --no-mime need --batch"},
+      {{"--no-mime"}, "--mime and --no-mime need --batch"},
+      {{"--MIME", "--batch", "a"}, "unknown option --MIME"},
+      {{"--mime=1", "--batch", "a"}, "unknown option --mime=1"},
+      {{"--list", "a.eml"}, "--list needs --batch"},
+      {{"--batch", "--list", "--encode", "a"},
+       "--list and --encode exclude each other"},
+      {{"--batch", "--encode", "--list", "a"},
+       "--list and --encode exclude each other"},
+      {{"--batch", "--list"}, "--batch needs a FILE"},
       {{"a.txt", "b.txt"}, "without --batch, give at most one FILE"},
       {{"--batch"}, "--batch needs a FILE"},
       {{"--batch", "--force", "--"}, "--batch needs a FILE"},

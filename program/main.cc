@@ -18,6 +18,7 @@
 #include "resources/string_table.h"
 #include "resources/version.h"
 #include "shell/batch.h"
+#include "shell/mime_offer.h"
 #include "state/app_state.h"
 #include "util/file_system.h"
 #include "util/safe_output.h"
@@ -52,7 +53,8 @@ constexpr char kProgressDelay[] = "PELKOR_PROGRESS_DELAY_MS";
 
 // The batch's notices: what an input holds, not a failure; --quiet leaves
 // them out (they still make the exit status 1).
-const char* const kNotices[] = {FindStringResource(IDS_NO_DATA), nullptr};
+const char* const kNotices[] = {FindStringResource(IDS_NO_DATA), kMimeHintEnd,
+                                nullptr};
 
 // How far the running session has read its input, for the progress line:
 // the position in it and its size (a file's, looked up once per input; 0
@@ -93,6 +95,7 @@ int RunConsole(const Arguments& args) {
   console.replaceExisting = args.force;
   console.quiet = args.quiet;
   console.notices = kNotices;
+  console.listing = args.mode == kBatchList;
   // Progress on a terminal only, and not into base64 text on that same
   // terminal.
   if (!args.quiet && isatty(STDERR_FILENO) &&
@@ -110,9 +113,9 @@ int RunConsole(const Arguments& args) {
   // program without a word.
   std::signal(SIGPIPE, SIG_IGN);
   SetStandardInputName(args.name != nullptr ? args.name : "stdin");
-  const int started =
-      RunBatch(GetProgramInstance(), args.mode, args.outputDir,
-               args.files.data(), static_cast<int>(args.files.size()));
+  const int started = RunBatch(GetProgramInstance(), args.mode, args.outputDir,
+                               args.files.data(),
+                               static_cast<int>(args.files.size()), args.mime);
   console.EndProgressLine();
   if (!started) {
     std::fprintf(stderr, "pelkor: cannot start\n");

@@ -1,6 +1,6 @@
 // The menu "B64WIN": File, Options and Help. No item is checked or greyed
-// here; the main window sets the check marks of Auto Close and Auto Decode
-// each time the menu opens.
+// here; the main window sets the check marks of Auto Close, Auto Decode and
+// MIME Structure each time the menu opens.
 #include "resources/menu_resource.h"
 
 #include <iterator>
@@ -25,6 +25,7 @@ constexpr MenuResourceItem kOptionsItems[] = {
      static_cast<int>(std::size(kDirectoriesItems))},
     {"Auto &Close", IDM_AUTO_CLOSE, nullptr, 0},
     {"Auto &Decode", IDM_AUTO_DECODE, nullptr, 0},
+    {"&MIME Structure", IDM_MIME_STRUCTURE, nullptr, 0},
 };
 
 constexpr MenuResourceItem kHelpItems[] = {

@@ -11,6 +11,7 @@ inline constexpr unsigned IDM_DIRS_DECODING = 3020;
 inline constexpr unsigned IDM_DIRS_ENCODING = 3025;
 inline constexpr unsigned IDM_AUTO_CLOSE = 3005;
 inline constexpr unsigned IDM_AUTO_DECODE = 3010;
+inline constexpr unsigned IDM_MIME_STRUCTURE = 3030;
 inline constexpr unsigned IDM_HELP = 2010;
 inline constexpr unsigned IDM_ABOUT = 2050;
 

@@ -145,9 +145,9 @@ TEST(MenuResourceTest, EveryCommandOnce) {
   CollectCommands(menu->items, menu->count, "", &ids);
   const std::multiset<unsigned> found(ids.begin(), ids.end());
   const std::multiset<unsigned> wanted = {
-      IDM_DECODE_FILE,   IDM_ENCODE_FILE,   IDM_EXIT,
-      IDM_DIRS_DECODING, IDM_DIRS_ENCODING, IDM_AUTO_CLOSE,
-      IDM_AUTO_DECODE,   IDM_HELP,          IDM_ABOUT};
+      IDM_DECODE_FILE,   IDM_ENCODE_FILE, IDM_EXIT,        IDM_DIRS_DECODING,
+      IDM_DIRS_ENCODING, IDM_AUTO_CLOSE,  IDM_AUTO_DECODE, IDM_MIME_STRUCTURE,
+      IDM_HELP,          IDM_ABOUT};
   EXPECT_EQ(found, wanted);
 }
 

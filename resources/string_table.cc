@@ -31,6 +31,8 @@ constexpr StringResource kStrings[] = {
     // Batch mode, decoding standard input: the temporary file it is copied
     // into could not be made or written.
     {IDS_CANT_SPOOL_INPUT, "Unable to Copy Standard Input to a Temporary File"},
+    // The session adds ": " and why the MIME module could not be loaded.
+    {IDS_MIME_UNAVAILABLE, "MIME Structure Mode Not Available"},
 };
 
 }  // namespace

@@ -6,14 +6,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "decode/decode_session.h"
+#include "decode/mime_session.h"
 #include "encode/encode_file.h"
 #include "resources/string_table.h"
 #include "shell/file_sessions.h"
 #include "shell/win_main.h"
 #include "state/app_state.h"
+#include "util/file_system.h"
 #include "util/spool.h"
 #include "util/text.h"
 
@@ -49,6 +52,16 @@ void DecodeStandardInput() {
     }
     return;
   }
+  if (app.mimeStructure == 1) {
+    // The engine opens its file by a name: the spool's own.
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    app.inputUnnamed = 1;
+    DecodeMimeSession(path);
+    app.inputUnnamed = 0;
+    Files().close(fd);
+    return;
+  }
   DecodeTakeInput(fd);
   DecodeUntilDone();
 }
@@ -58,11 +71,15 @@ void DecodeStandardInput() {
 void SetStandardInputName(const char* name) { standardInputName = name; }
 
 int RunBatch(HINSTANCE instance, BatchMode mode, const char* outputDir,
-             char* const* files, int fileCount) {
+             char* const* files, int fileCount, int mimeStructure) {
   if (!StartUp(instance, nullptr, "", SW_HIDE)) return 0;
   // With autoClose the first decode would end the program.
   app.autoClose = 0;
   app.batchMode = 1;
+  app.listOnly = mode == kBatchList ? 1 : 0;
+  if (mimeStructure != kBatchMimeFromSettings) {
+    app.mimeStructure = mimeStructure == 1 ? 1 : 0;
+  }
   if (outputDir != nullptr) {
     CopyText(app.decodeOutputDir, kPathCapacity, outputDir);
     CopyText(app.encodeOutputDir, kPathCapacity, outputDir);
@@ -73,11 +90,11 @@ int RunBatch(HINSTANCE instance, BatchMode mode, const char* outputDir,
     ResetSessionFields();
     if (mode != kBatchByName &&
         std::strcmp(files[i], kStandardInputFile) == 0) {
-      if (mode == kBatchDecode) {
-        DecodeStandardInput();
-      } else {
+      if (mode == kBatchEncode) {
         EncodeDescriptors(STDIN_FILENO, STDOUT_FILENO, standardInputName,
                           kStandardOutputCaption);
+      } else {
+        DecodeStandardInput();  // or lists it
       }
       continue;
     }
@@ -86,6 +103,7 @@ int RunBatch(HINSTANCE instance, BatchMode mode, const char* outputDir,
         RunCommandLineFile(files[i]);
         break;
       case kBatchDecode:
+      case kBatchList:
         DecodeChosenFile(files[i]);
         break;
       case kBatchEncode:

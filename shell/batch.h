@@ -11,19 +11,27 @@ enum BatchMode {
                  // line handles its file
   kBatchDecode,  // every file decoded, as Decode File does after its dialog
   kBatchEncode,  // every file encoded, as Encode File does after its dialog
+  kBatchList,    // every file decoded as kBatchDecode with listOnly 1: its
+                 // attachments listed on standard output, no file written
 };
+
+// RunBatch's mimeStructure when neither --mime nor --no-mime was given: the
+// `mimestructure` setting applies.
+inline constexpr int kBatchMimeFromSettings = -1;
 
 // Runs a batch: StartUp as the window does (so the settings, autodecode and
 // the directories apply), then autoClose 0 in memory so that every file is
 // handled, and batchMode 1 (no user answers its dialogs, so a link at an
 // output's name is replaced, never followed); outputDir, when not nullptr,
 // becomes decodeOutputDir and encodeOutputDir in memory, counting as set (their
-// empty flags 0); then the files in order, each from fresh session fields,
-// until a stop is requested. Writes no setting. Returns 1, or 0 when start-up
-// failed (nothing handled). REQUIRES: outputDir, when given, is not empty and
-// shorter than kPathCapacity.
+// empty flags 0); mimeStructure, when 0 or 1 (not kBatchMimeFromSettings),
+// becomes app.mimeStructure in memory; then the files in order, each from
+// fresh session fields, until a stop is requested. Writes no setting.
+// Returns 1, or 0 when start-up failed (nothing handled). REQUIRES:
+// outputDir, when given, is not empty and shorter than kPathCapacity.
 int RunBatch(HINSTANCE instance, BatchMode mode, const char* outputDir,
-             char* const* files, int fileCount);
+             char* const* files, int fileCount,
+             int mimeStructure = kBatchMimeFromSettings);
 
 // The FILE that stands for standard input: "-".
 inline constexpr char kStandardInputFile[] = "-";

@@ -131,6 +131,9 @@ int RunCommand(HWND hwnd, UINT id) {
     case IDM_AUTO_DECODE:
       ToggleOption(&app.autoDecode, kAutoDecodeKey);
       return 1;
+    case IDM_MIME_STRUCTURE:
+      ToggleOption(&app.mimeStructure, kMimeStructureKey);
+      return 1;
     case IDM_HELP:
       WinHelp(hwnd, kHelpFile, HELP_INDEX, 0);
       return 1;

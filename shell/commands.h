@@ -1,11 +1,11 @@
-// The nine menu commands of the main window, and closing it.
+// The ten menu commands of the main window, and closing it.
 #ifndef PELKOR_SHELL_COMMANDS_H_
 #define PELKOR_SHELL_COMMANDS_H_
 
 #include "platform/windows_api.h"
 
 // Carries out menu command id for the main window hwnd. Returns 1 when id is
-// one of the nine commands, 0 otherwise (nothing done).
+// one of the ten commands, 0 otherwise (nothing done).
 //   Decode File (IDM_DECODE_FILE): refused while a session runs; resets the
 //     session fields; fills an empty decodeInputDir with the current
 //     directory; asks for an existing file (filter string 3) in
@@ -19,6 +19,8 @@
 //     UpdateDirectoryFlags, whether it ended with OK or Cancel.
 //   Auto Close / Auto Decode: 0 becomes 1 and 1 becomes 0, written at once
 //     to `autoclose` / `autodecode`; any other value is left alone.
+//   MIME Structure: the same for mimeStructure and `mimestructure` (which
+//     holds only 0 or 1 once read).
 //   Help: opens the help file at its contents. About: the dialog "AboutBox".
 int RunCommand(HWND hwnd, UINT id);
 

@@ -242,6 +242,8 @@ TEST_F(CommandsTest, TogglesWriteAtOnceAndLeaveOtherValuesAlone) {
       {IDM_AUTO_DECODE, &app.autoDecode, kAutoDecodeKey, 0, 1, "1"},
       {IDM_AUTO_DECODE, &app.autoDecode, kAutoDecodeKey, 1, 0, "0"},
       {IDM_AUTO_DECODE, &app.autoDecode, kAutoDecodeKey, 2, 2, "(missing)"},
+      {IDM_MIME_STRUCTURE, &app.mimeStructure, kMimeStructureKey, 0, 1, "1"},
+      {IDM_MIME_STRUCTURE, &app.mimeStructure, kMimeStructureKey, 1, 0, "0"},
   };
   for (const Case& c : kCases) {
     std::filesystem::remove(IniPath());

@@ -2,9 +2,11 @@
 #include "shell/file_sessions.h"
 
 #include "decode/decode_session.h"
+#include "decode/mime_session.h"
 #include "encode/encode_file.h"
 #include "platform/windows_api.h"
 #include "resources/string_table.h"
+#include "shell/mime_offer.h"
 #include "shell/shell_paths.h"
 #include "state/app_state.h"
 #include "util/text.h"
@@ -21,6 +23,8 @@ void ResetSessionFields() {
   app.sessionDone = 0;
   app.inputOpen = 0;
   app.badCharSeen = 0;
+  app.inputUnnamed = 0;
+  app.mimeHintCount = 0;
 }
 
 void RefuseInputPath(const char* path, int forDecode) {
@@ -48,10 +52,26 @@ void DecodeUntilDone() {
   while (app.sessionDone == 0 && app.stopRequested == 0) DecodeNext();
 }
 
+void DecodeTakenFile() {
+  if (app.mimeStructure == 1) {
+    DecodeMimeSession();
+    return;
+  }
+  DecodeUntilDone();
+  OfferMimeStructure();
+}
+
+void DecodeFileInMimeMode(const char* path) {
+  if (SessionRunning()) return;
+  if (path != app.fileName && !TakeFileName(path, 1)) return;
+  ResetSessionFields();
+  DecodeMimeSession();
+}
+
 void DecodeChosenFile(const char* path) {
   if (!TakeFileName(path, 1)) return;
   if (app.decodeInputDirEmpty == 1) RememberDirectory(app.decodeInputDir, path);
-  DecodeUntilDone();
+  DecodeTakenFile();
 }
 
 void EncodeChosenFile(const char* path) {

@@ -11,7 +11,7 @@ int SessionRunning();
 
 // Sets progressStep to 0; when progressPos is not 0, sets it to 0 and
 // invalidates the main window with erasing; sets progressCount, sessionDone,
-// inputOpen and badCharSeen to 0.
+// inputOpen, inputUnnamed, badCharSeen and mimeHintCount to 0.
 void ResetSessionFields();
 
 // Copies path into fileName. Returns 1, or 0 when it does not fit: fileName is
@@ -27,9 +27,22 @@ void RefuseInputPath(const char* path, int forDecode);
 // Calls DecodeNext until sessionDone is set (or a stop is requested).
 void DecodeUntilDone();
 
+// Decodes fileName to the end: through its MIME structure when
+// mimeStructure is 1 (as DecodeFileInMimeMode), else pass by pass
+// (DecodeUntilDone), then the hint when that found nothing
+// (OfferMimeStructure). REQUIRES: ResetSessionFields() since the last session.
+void DecodeTakenFile();
+
+// One decode session of path in MIME mode, whatever mimeStructure says:
+// copies path into fileName (refused when it does not fit; path may be
+// fileName itself), resets the session fields and runs the MIME session
+// (decode/mime_session.h) to its end. Remembers no directory. Does nothing
+// while a session runs (SessionRunning).
+void DecodeFileInMimeMode(const char* path);
+
 // What Decode File does with the file chosen: copies path into fileName
 // (refused when it does not fit), remembers its directory in decodeInputDir
-// when decodeInputDirEmpty is 1, and decodes it to the end.
+// when decodeInputDirEmpty is 1, and decodes it to the end (DecodeTakenFile).
 // REQUIRES: ResetSessionFields() since the last session.
 void DecodeChosenFile(const char* path);
 

@@ -25,6 +25,9 @@ void OnInitMenu(HWND hwnd, WPARAM wParam) {
   CheckMenuItem(
       menu, IDM_AUTO_DECODE,
       MF_BYCOMMAND | (app.autoDecode == 1 ? MF_CHECKED : MF_UNCHECKED));
+  CheckMenuItem(
+      menu, IDM_MIME_STRUCTURE,
+      MF_BYCOMMAND | (app.mimeStructure == 1 ? MF_CHECKED : MF_UNCHECKED));
 }
 
 // A dropped path that fits no path buffer: it cannot be opened, and cutting

@@ -9,11 +9,12 @@
 inline constexpr const char* kHelpFile = "pelkor.hlp";
 
 // The window procedure of the class "B64WIN" (exported by this name). It
-// handles WM_COMMAND with the nine menu commands, WM_INITMENU, WM_DROPFILES,
+// handles WM_COMMAND with the ten menu commands, WM_INITMENU, WM_DROPFILES,
 // WM_PAINT, WM_CLOSE and WM_DESTROY and returns 0 for them; everything else
 // goes to DefWindowProc. lParam is never looked at.
-//   WM_INITMENU: checks Auto Close / Auto Decode when autoClose / autoDecode
-//     is exactly 1 (only for the window's own menu).
+//   WM_INITMENU: checks Auto Close / Auto Decode / MIME Structure when
+//     autoClose / autoDecode / mimeStructure is exactly 1 (only for the
+//     window's own menu).
 //   WM_DROPFILES: refused (the drop released untouched) while a session
 //     runs; else every file in order, each once: from the second file on
 //     autoClose goes to 0 in memory; the session fields are reset; the file

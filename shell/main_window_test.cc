@@ -131,10 +131,12 @@ TEST_F(MainWindowTest, CheckMarksShowOnlyOptionsThatAreExactlyOne) {
   for (uint16_t value : {1, 0, 2}) {
     app.autoClose = value;
     app.autoDecode = value == 1 ? 0 : 1;
+    app.mimeStructure = value;
     SendInitMenu(app.mainWindow);
     EXPECT_EQ(Checked(menu, IDM_AUTO_CLOSE), value == 1 ? 1 : 0)
         << "autoClose " << value;
     EXPECT_EQ(Checked(menu, IDM_AUTO_DECODE), value == 1 ? 0 : 1);
+    EXPECT_EQ(Checked(menu, IDM_MIME_STRUCTURE), value == 1 ? 1 : 0);
   }
   // Another menu (the system menu) leaves the marks as they are.
   app.autoClose = 1;

@@ -34,6 +34,9 @@ void ReadDirectory(const char* key, char* dir) {
 void ReadSettings() {
   app.autoClose = ReadOption(kAutoCloseKey);
   app.autoDecode = ReadOption(kAutoDecodeKey);
+  // Only 1 turns the mode on; any other value reads as off, so the toggle
+  // always works on it.
+  app.mimeStructure = ReadOption(kMimeStructureKey) == 1 ? 1 : 0;
   ReadDirectory(kDecodeInputDirKey, app.decodeInputDir);
   ReadDirectory(kDecodeOutputDirKey, app.decodeOutputDir);
   ReadDirectory(kEncodeInputDirKey, app.encodeInputDir);

@@ -10,6 +10,7 @@ inline constexpr const char* kOptionsSection = "Options";
 inline constexpr const char* kDirectoriesSection = "Directories";
 inline constexpr const char* kAutoCloseKey = "autoclose";
 inline constexpr const char* kAutoDecodeKey = "autodecode";
+inline constexpr const char* kMimeStructureKey = "mimestructure";
 inline constexpr const char* kDecodeInputDirKey = "dinputdir";
 inline constexpr const char* kDecodeOutputDirKey = "doutputdir";
 inline constexpr const char* kEncodeInputDirKey = "einputdir";
@@ -21,7 +22,9 @@ inline constexpr const char* kEncodeOutputDirKey = "eoutputdir";
 // `eoutputdir` of section Directories, default "". A directory value is read
 // up to 164 characters; a longer one, which the Directories dialog stores
 // when it confirms a long remembered directory, is read whole rather than
-// cut, and one that fits no path leaves the directory empty. Writes nothing.
+// cut, and one that fits no path leaves the directory empty. After the two
+// options, mimeStructure from `mimestructure` of section Options: 1 when the
+// value is 1, else 0. Writes nothing.
 void ReadSettings();
 
 // Recomputes the four empty-directory flags: each is 1 when its directory

@@ -63,6 +63,32 @@ TEST_F(SettingsTest, OptionsReadAsTheirLeadingNumber) {
   }
 }
 
+// The MIME Structure switch is on at 1 alone: any other value reads as off,
+// which the menu's toggle then turns on.
+TEST_F(SettingsTest, MimeStructureIsOnOnlyAtOne) {
+  struct Case {
+    const char* ini;
+    uint16_t read;
+  };
+  const Case kCases[] = {
+      {"[Options]\nmimestructure=1\n", 1},
+      {"[Options]\nMimeStructure=1\n", 1},
+      {"[Options]\nmimestructure=0\n", 0},
+      {"[Options]\nmimestructure=2\n", 0},
+      {"[Options]\nmimestructure=65537\n", 0},
+      {"[Options]\nmimestructure=yes\n", 0},
+      {"[Options]\nmimestructure=\n", 0},
+      {"[Other]\nmimestructure=1\n", 0},
+      {"[Options]\nautoclose=1\nautodecode=1\n", 0},
+  };
+  for (const Case& c : kCases) {
+    WriteIni(c.ini);
+    app.mimeStructure = 7;
+    ReadSettings();
+    EXPECT_EQ(app.mimeStructure, c.read) << c.ini;
+  }
+}
+
 TEST_F(SettingsTest, SectionsAndKeysMatchInAnyCase) {
   WriteIni(
       "; written by hand\n"

@@ -64,7 +64,7 @@ void RunCommandLineFile(const char* commandLine) {
   const int encoded = IsEncodedFileName(commandLine);
   if (!TakeFileName(commandLine, encoded)) return;
   if (encoded) {
-    DecodeUntilDone();
+    DecodeTakenFile();
   } else {
     EncodeFile(app.fileName);
   }

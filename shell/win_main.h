@@ -19,7 +19,8 @@ int StartUp(HINSTANCE instance, HINSTANCE previousInstance,
             const char* commandLine, int showCommand);
 
 // The file named on the command line, once: nothing when commandLine is
-// empty; decodes it to the end when IsEncodedFileName says so, else encodes
+// empty; decodes it to the end (as DecodeTakenFile) when IsEncodedFileName
+// says so, else encodes
 // it. No busy test, no reset, no remembered directory; a path that does not
 // fit fileName is refused with the message of its session.
 void RunCommandLineFile(const char* commandLine);

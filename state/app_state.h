@@ -42,6 +42,8 @@ struct AppState {
   uint16_t autoClose;            // `autoclose` setting; closes after a
                                  // decode run only when exactly 1
   uint16_t autoDecode;           // `autodecode`; non-zero: no save dialog
+  uint16_t mimeStructure;        // `mimestructure`: 1 decodes through the
+                                 // message's MIME structure, 0 as always
   char decodeInputDir[kPathCapacity];   // `dinputdir`: where Decode File opens
   char decodeOutputDir[kPathCapacity];  // `doutputdir`: decoded files go here
   char encodeInputDir[kPathCapacity];   // `einputdir`: where Encode File opens
@@ -111,6 +113,15 @@ struct AppState {
   SafeOutput decodeOutputTarget;  // where decodeOutput goes, and how it gets
                                   // its name when complete
   SafeOutput encodeOutputTarget;  // the same for encodeOutput
+
+  // --- Hint and listing ---
+  int64_t mimeHintCount;  // after a default session that ended with "No
+                          // Data to Decode": the attachments of the file's
+                          // MIME structure, for the shell's hint; 0: no
+                          // hint (decode/mime_hint.h)
+  int16_t listOnly;       // 1: batch mode's --list: a decode counts each
+                          // attachment's bytes, writes no file and lists it
+                          // on standard output (util/listing.h)
 };
 
 // The program's state.

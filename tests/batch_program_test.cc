@@ -7,15 +7,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "decode/mime/mime_test_support.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -87,7 +91,14 @@ class BatchProgramTest : public ::testing::Test {
       dup2(in, 0);
       dup2(out, 1);
       dup2(err, 2);
-      test::ExecProgram(args);
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>(program_.c_str()));
+      for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+      }
+      argv.push_back(nullptr);
+      execv(program_.c_str(), argv.data());
+      _exit(127);
     }
     Result result;
     int status = 0;
@@ -115,6 +126,7 @@ class BatchProgramTest : public ::testing::Test {
   }
 
   fs::path dir_;
+  std::string program_ = PELKOR_PROGRAM;  // the program Run runs
 };
 
 TEST_F(BatchProgramTest, EncodesAFileByteForByte) {
@@ -290,6 +302,334 @@ TEST_F(BatchProgramTest, BundledSampleDecodesIntoItsTwoFiles) {
   const std::string gif = ReadFile(Out("dot.gif"));
   EXPECT_EQ(gif.size(), 162u);
   EXPECT_EQ(gif.rfind("GIF89a", 0), 0u);
+}
+
+// The name batch mode saves name under when the names of used are taken:
+// NAME-1.EXT, NAME-2.EXT, ... with the number before the last dot's
+// extension.
+std::string FreeName(const std::string& name, std::set<std::string>* used) {
+  std::string free = name;
+  const size_t dot = name.rfind('.');
+  const bool hasExt = dot != std::string::npos && dot != 0;
+  for (int n = 1; used->count(free) != 0; ++n) {
+    free = hasExt ? name.substr(0, dot) + "-" + std::to_string(n) +
+                        name.substr(dot)
+                  : name + "-" + std::to_string(n);
+  }
+  used->insert(free);
+  return free;
+}
+
+// --mime over the real mail of tests/data/mail: every attachment the engine
+// hands out (which its sample test holds against Python's email package),
+// byte for byte, under its name, a second one of the same name beside it
+// under a free name; "No Data to Decode" and status 1 for a message
+// without any.
+TEST_F(BatchProgramTest, MimeOptionSavesEveryAttachmentOfTheRealMail) {
+  int files = 0;
+  fs::create_directories(dir_ / "engine");
+  for (const auto& entry : fs::directory_iterator(PELKOR_MAIL_DIR)) {
+    const std::string sample = entry.path().string();
+    const std::string file = entry.path().filename().string();
+    if (file == "SOURCES.md" || file[0] == '.') continue;
+    SCOPED_TRACE(file);
+    std::vector<std::string> notices;
+    const std::vector<test::MimeFound> expected = test::EngineAttachments(
+        sample, (dir_ / "engine").string(), 0, &notices);
+    const fs::path out = dir_ / "out" / file;
+    fs::create_directories(out);
+    const Result run = Run({"--batch", "--decode", "--mime", "--output-dir",
+                            out.string(), sample});
+    std::set<std::string> used;
+    for (const test::MimeFound& found : expected) {
+      const std::string name = FreeName(found.name, &used);
+      EXPECT_TRUE(ReadFile(out / name) == found.bytes)
+          << name << ": " << found.bytes.size() << " bytes expected";
+      ++files;
+    }
+    std::set<std::string> saved;
+    for (const auto& made : fs::directory_iterator(out)) {
+      saved.insert(made.path().filename().string());
+    }
+    EXPECT_EQ(saved, used);
+    if (expected.empty()) {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, "pelkor: " + sample + ": No Data to Decode\n");
+    } else {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.err, "");
+    }
+  }
+  EXPECT_GT(files, 50);
+}
+
+// The setting turns MIME mode on for a batch too; --mime and --no-mime
+// override it for the run, the last one given counting, and leave the
+// settings file as it was (or absent).
+TEST_F(BatchProgramTest, MimeSettingAndTheOptionsThatOverrideIt) {
+  // An attachment after 80 header lines: beyond the default mode's scans.
+  std::string mail;
+  for (int i = 0; i < 80; ++i)
+    mail += "X-Trace-" + std::to_string(i) + ": x\r\n";
+  WriteFile(Work("late.eml"), mail + Mail({"late.bin"}, {"late\n"}));
+  const fs::path ini = dir_ / "config/pelkor/pelkor.ini";
+  struct Case {
+    const char* setting;  // nullptr: no settings file
+    std::vector<std::string> options;
+    bool mimeMode;
+  } cases[] = {
+      {nullptr, {}, false},
+      {nullptr, {"--mime"}, true},
+      {nullptr, {"--mime", "--no-mime"}, false},
+      {"1", {}, true},
+      {"1", {"--no-mime"}, false},
+      {"1", {"--no-mime", "--mime"}, true},
+      {"2", {}, false},
+      {"0", {"--mime"}, true},
+  };
+  for (const Case& c : cases) {
+    std::string label = c.setting != nullptr ? c.setting : "(none)";
+    for (const std::string& option : c.options) label += " " + option;
+    SCOPED_TRACE(label);
+    fs::remove_all(dir_ / "config");
+    fs::remove_all(dir_ / "out");
+    fs::create_directories(dir_ / "out");
+    std::string before;
+    if (c.setting != nullptr) {
+      before = std::string("[Options]\nmimestructure=") + c.setting + "\n";
+      WriteFile(ini, before);
+    }
+    std::vector<std::string> args = {"--batch", "--decode"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"--output-dir", Out(""), "late.eml"});
+    const Result run = Run(args);
+    if (c.mimeMode) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(ReadFile(Out("late.bin")), "late\n");
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err,
+                "pelkor: late.eml: No Data to Decode\n"
+                "pelkor: late.eml: 1 attachment in its MIME structure; try "
+                "--mime\n");
+      EXPECT_TRUE(OutNames().empty());
+    }
+    if (c.setting != nullptr) {
+      EXPECT_EQ(ReadFile(ini), before);
+    } else {
+      EXPECT_FALSE(fs::exists(dir_ / "config"));
+    }
+  }
+}
+
+TEST_F(BatchProgramTest, MimeModeSavesBesideAnExistingFileOrReplacesWithForce) {
+  WriteFile(Work("twice.eml"),
+            Mail({"same.txt", "same.txt"}, {"first\n", "second\n"}));
+  WriteFile(Out("same.txt"), "old\n");
+  Result run = Run(
+      {"--batch", "--decode", "--mime", "--output-dir", Out(""), "twice.eml"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(Out("same.txt")), "old\n");
+  EXPECT_EQ(ReadFile(Out("same-1.txt")), "first\n");
+  EXPECT_EQ(ReadFile(Out("same-2.txt")), "second\n");
+
+  fs::remove_all(dir_ / "out");
+  fs::create_directories(dir_ / "out");
+  WriteFile(Out("same.txt"), "old\n");
+  run = Run({"--batch", "--decode", "--mime", "--force", "--output-dir",
+             Out(""), "twice.eml"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(OutNames(), std::set<std::string>{"same.txt"});
+  EXPECT_EQ(ReadFile(Out("same.txt")), "second\n");
+}
+
+// A program whose MIME module is missing says so, in one line with the
+// reason, and goes on with the next file; the default mode does not need it.
+TEST_F(BatchProgramTest, MimeModeWithoutItsModuleSaysWhyAndGoesOn) {
+  fs::create_directories(dir_ / "bin");
+  fs::copy_file(PELKOR_PROGRAM, dir_ / "bin/pelkor");
+  program_ = (dir_ / "bin/pelkor").string();
+  WriteFile(Work("a.eml"), Mail({"a.bin"}, {"a"}));
+  WriteFile(Work("b.eml"), Mail({"b.bin"}, {"b"}));
+  Result run = Run({"--batch", "--decode", "--mime", "--output-dir", Out(""),
+                    "a.eml", "b.eml"});
+  EXPECT_EQ(run.status, 1);
+  const std::vector<std::string> lines = test::Lines(run.err);
+  ASSERT_EQ(lines.size(), 2u) << run.err;
+  for (int i = 0; i < 2; ++i) {
+    const std::string start = std::string("pelkor: ") + (i == 0 ? "a" : "b") +
+                              ".eml: MIME Structure Mode Not Available: ";
+    EXPECT_EQ(lines[i].rfind(start, 0), 0u) << lines[i];
+    EXPECT_NE(lines[i].find("libpelkor-mime.so is not installed"),
+              std::string::npos)
+        << lines[i];
+  }
+  EXPECT_TRUE(OutNames().empty());
+  run = Run({"--batch", "--decode", "--output-dir", Out(""), "a.eml"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(Out("a.bin")), "a");
+}
+
+// A file that gives "No Data to Decode" in the default mode gets one more
+// line when its MIME structure holds attachments, counted in words of the
+// right number; nothing more when it holds none, when MIME mode is on (it
+// decodes them), or when the MIME module is missing. Nothing is written.
+TEST_F(BatchProgramTest, NoDataWithAttachmentsInTheMimeStructureSaysHowMany) {
+  const std::string mailDir = PELKOR_MAIL_DIR;
+  fs::copy_file(mailDir + "/mail-mime-parser__m1005.txt", Work("m1005.txt"));
+  fs::copy_file(mailDir + "/mailparser__nodemailer.eml",
+                Work("nodemailer.eml"));
+  // One attachment after a text part longer than the default mode's scans.
+  std::string mail = Mail({"late.bin"}, {"late\n"});
+  std::string text = "--XX\r\nContent-Type: text/plain\r\n\r\n";
+  for (int i = 0; i < 100; ++i) text += "A line of the letter.\r\n";
+  mail.insert(mail.find("--XX"), text);
+  WriteFile(Work("late.eml"), mail);
+  WriteFile(Work("plain.txt"), "Only a letter, nothing attached.\n");
+  WriteFile(Work("empty.txt"), "");
+  fs::create_directories(dir_ / "bin");
+  fs::copy_file(PELKOR_PROGRAM, dir_ / "bin/pelkor");
+  const std::string noModule = (dir_ / "bin/pelkor").string();
+  const auto noData = [](const std::string& file) {
+    return "pelkor: " + file + ": No Data to Decode\n";
+  };
+  const auto hint = [](const std::string& file, const std::string& count) {
+    return "pelkor: " + file + ": " + count +
+           " in its MIME structure; try --mime\n";
+  };
+  struct Case {
+    std::string file;
+    std::vector<std::string> options;
+    std::string program;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"m1005.txt",
+       {},
+       PELKOR_PROGRAM,
+       1,
+       noData("m1005.txt") + hint("m1005.txt", "4 attachments")},
+      {"nodemailer.eml",
+       {"--decode"},
+       PELKOR_PROGRAM,
+       1,
+       noData("nodemailer.eml") + hint("nodemailer.eml", "3 attachments")},
+      {"late.eml",
+       {"--decode"},
+       PELKOR_PROGRAM,
+       1,
+       noData("late.eml") + hint("late.eml", "1 attachment")},
+      {"plain.txt", {}, PELKOR_PROGRAM, 1, noData("plain.txt")},
+      {"empty.txt", {}, PELKOR_PROGRAM, 1, noData("empty.txt")},
+      {"m1005.txt", {}, noModule, 1, noData("m1005.txt")},
+      {"m1005.txt", {"--mime"}, PELKOR_PROGRAM, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + (c.program == noModule ? " without the module" : ""));
+    fs::remove_all(dir_ / "out");
+    fs::create_directories(dir_ / "out");
+    program_ = c.program;
+    std::vector<std::string> args = {"--batch"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"--output-dir", Out(""), c.file});
+    const Result run = Run(args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(OutNames().empty(), c.status != 0);
+  }
+}
+
+// --list decodes into nothing: the output folder stays empty, its time
+// unchanged, and each line tells what the decode that follows writes: its
+// path (free names included), its size, and its type. The messages and the
+// exit status are the decode's.
+TEST_F(BatchProgramTest, ListTellsWhatADecodeWritesAndWritesNothing) {
+  const std::string mailDir = PELKOR_MAIL_DIR;
+  const std::string bundled =
+      std::string(PELKOR_SOURCE_DIR) + "/resources/samples/two-attachments.eml";
+  WriteFile(Work("twice.eml"),
+            Mail({"same.txt", "same.txt"}, {"first\n", "second\n"}));
+  struct Case {
+    std::string file;
+    std::vector<std::string> options;
+    std::set<std::string> types;  // the types listed
+  } cases[] = {
+      {bundled, {}, {"text/plain", "image/gif"}},
+      {bundled, {"--mime"}, {"text/plain", "image/gif"}},
+      {Work("twice.eml"), {}, {"text/plain"}},
+      {Work("twice.eml"), {"--mime"}, {"application/octet-stream"}},
+      {mailDir + "/mail-mime-parser__m0011.txt", {}, {"image/png"}},
+      {mailDir + "/mailparser__nodemailer.eml",
+       {"--mime"},
+       {"image/png", "image/gif", "text/plain"}},
+      {mailDir + "/mail-mime-parser__m1005.txt", {"--mime"}, {"image/png"}},
+      // Nothing to list: no line, the decode's messages.
+      {mailDir + "/mail-mime-parser__m1005.txt", {}, {}},
+  };
+  for (const Case& c : cases) {
+    std::string label = fs::path(c.file).filename().string();
+    for (const std::string& option : c.options) label += " " + option;
+    SCOPED_TRACE(label);
+    fs::remove_all(dir_ / "out");
+    fs::create_directories(dir_ / "out");
+    // A time long past, so that any change to the folder shows.
+    const auto past =
+        fs::file_time_type::clock::now() - std::chrono::hours(1000);
+    fs::last_write_time(dir_ / "out", past);
+    std::vector<std::string> args = {"--batch", "--decode"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"--output-dir", Out(""), c.file});
+    std::vector<std::string> listArgs = args;
+    listArgs[1] = "--list";
+    const Result list = Run(listArgs);
+    EXPECT_TRUE(OutNames().empty());
+    EXPECT_EQ(fs::last_write_time(dir_ / "out"), past);
+
+    const Result decode = Run(args);
+    EXPECT_EQ(list.status, decode.status);
+    EXPECT_EQ(list.err, decode.err);
+    std::map<std::string, uintmax_t> listed;
+    std::set<std::string> types;
+    std::istringstream lines(list.out);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t tab = line.find('\t');
+      const size_t tab2 = line.find('\t', tab + 1);
+      ASSERT_NE(tab2, std::string::npos) << line;
+      listed[line.substr(tab2 + 1)] = std::stoull(line.substr(0, tab));
+      types.insert(line.substr(tab + 1, tab2 - tab - 1));
+    }
+    std::map<std::string, uintmax_t> written;
+    for (const auto& entry : fs::directory_iterator(dir_ / "out")) {
+      written[entry.path().string()] = fs::file_size(entry.path());
+    }
+    EXPECT_EQ(listed, written) << list.out;
+    EXPECT_EQ(types, c.types) << list.out;
+  }
+}
+
+// The names listed are the ones the decode would take now: beside a file
+// that is there (and beside each other), or the name itself with --force.
+TEST_F(BatchProgramTest, ListGivesTheFreeNameOrWithForceTheNameItself) {
+  WriteFile(Work("twice.eml"),
+            Mail({"same.txt", "same.txt"}, {"first\n", "second\n"}));
+  WriteFile(Out("same.txt"), "old\n");
+  for (const std::string mode : {"--no-mime", "--mime"}) {
+    SCOPED_TRACE(mode);
+    Result run =
+        Run({"--batch", "--list", mode, "--output-dir", Out(""), "twice.eml"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string type =
+        mode == "--mime" ? "application/octet-stream" : "text/plain";
+    EXPECT_EQ(run.out, "6\t" + type + "\t" + Out("same-1.txt") + "\n7\t" +
+                           type + "\t" + Out("same-2.txt") + "\n");
+    run = Run({"--batch", "--list", "--force", mode, "--output-dir", Out(""),
+               "twice.eml"});
+    EXPECT_EQ(run.out, "6\t" + type + "\t" + Out("same.txt") + "\n7\t" + type +
+                           "\t" + Out("same.txt") + "\n");
+    EXPECT_EQ(OutNames(), std::set<std::string>{"same.txt"});
+    EXPECT_EQ(ReadFile(Out("same.txt")), "old\n");
+  }
 }
 
 // A mail written by another program (Outlook 2000), checked against Python's

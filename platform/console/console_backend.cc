@@ -21,6 +21,16 @@ void WriteSafe(std::FILE* out, const char* text) {
   }
 }
 
+// Whether text ends with one of notices (a list ended by nullptr).
+bool EndsWithOneOf(const char* text, const char* const* notices) {
+  const size_t length = std::strlen(text);
+  for (const char* const* n = notices; n != nullptr && *n != nullptr; ++n) {
+    const size_t end = std::strlen(*n);
+    if (end <= length && std::strcmp(text + length - end, *n) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 RECT ConsoleBackend::ClientRect(HWND) {
@@ -92,12 +102,9 @@ void ConsoleBackend::WriteLine(const char* caption, const char* text) {
   ++messageCount;
 }
 
-int ConsoleBackend::ShowMessageBox(LPCSTR text, LPCSTR caption, UINT) {
-  bool notice = false;
-  for (const char* const* n = notices; n != nullptr && *n != nullptr; ++n) {
-    notice = notice || std::strcmp(*n, text) == 0;
-  }
-  if (quiet && notice) {
+int ConsoleBackend::ShowMessageBox(LPCSTR text, LPCSTR caption, UINT type) {
+  if ((type & MB_TYPEMASK) == MB_YESNO) return IDNO;
+  if (quiet && EndsWithOneOf(text, notices)) {
     ++messageCount;
     return IDOK;
   }
@@ -107,6 +114,7 @@ int ConsoleBackend::ShowMessageBox(LPCSTR text, LPCSTR caption, UINT) {
 
 BOOL ConsoleBackend::ShowFileDialog(OPENFILENAME* dialog, bool) {
   const char* reason = "";
+  freeNames_.answersInUse = listing ? 1 : 0;
   if (AnswerFileDialog(dialog, replaceExisting, &reason, &freeNames_)) {
     return TRUE;
   }

@@ -18,14 +18,18 @@ class ConsoleBackend : public Backend {
   // Where a dialog would ask whether to replace an existing file: true
   // replaces it, false takes a free name beside it.
   bool replaceExisting = false;
+  // A listing (--list), which writes nothing: a name answered once is
+  // answered as in use from then on, as after a decode that wrote it.
+  bool listing = false;
   // Lines written so far: message boxes, and file dialogs that could not be
   // answered with OK (each also a failure of the run); with quiet, the
   // notices left out count too.
   int messageCount = 0;
-  // --quiet: a message box whose text is one of notices writes nothing.
+  // --quiet: a message box whose text ends with one of notices writes
+  // nothing.
   bool quiet = false;
-  // The texts that tell what an input holds rather than what went wrong,
-  // ended by nullptr ("No Data to Decode"); nullptr: none.
+  // How the texts end that tell what an input holds rather than what went
+  // wrong ("No Data to Decode"), ended by nullptr; nullptr: none.
   const char* const* notices = nullptr;
   // Reads how far the session has come, for the progress line; nullptr (or
   // errors not a terminal, or quiet: the program leaves it unset) shows
@@ -58,7 +62,9 @@ class ConsoleBackend : public Backend {
   void DestroyNativeDialog(HWND) override {}
   void ControlTextChanged(HWND) override {}
   void FocusChanged(HWND) override {}
-  // Writes "pelkor: CAPTION: TEXT" and counts it; the answer is IDOK.
+  // Writes "pelkor: CAPTION: TEXT" and counts it; the answer is IDOK. A
+  // question (MB_YESNO) is answered No without a word: batch mode never
+  // does more than it was told.
   int ShowMessageBox(LPCSTR text, LPCSTR caption, UINT type) override;
   // AnswerFileDialog, remembering the free names given out in this run;
   // when it cannot answer OK, writes why as a message line ("pelkor: PATH:

@@ -38,6 +38,19 @@ TEST(ConsoleBackendTest, EveryMessageBoxIsOneCountedLine) {
   std::fclose(errors);
 }
 
+// Batch mode does what it was told and no more: a question is answered No,
+// with no line and no failure counted.
+TEST(ConsoleBackendTest, QuestionIsAnsweredNoWithoutALine) {
+  std::FILE* errors = std::tmpfile();
+  ASSERT_NE(errors, nullptr);
+  ConsoleBackend console(errors);
+  EXPECT_EQ(console.ShowMessageBox("Read them now?", "/mail/a.eml", MB_YESNO),
+            IDNO);
+  EXPECT_EQ(console.messageCount, 0);
+  EXPECT_EQ(Written(errors), "");
+  std::fclose(errors);
+}
+
 TEST(ConsoleBackendTest, FileDialogItCannotAnswerIsReportedAndCancelled) {
   std::FILE* errors = std::tmpfile();
   ASSERT_NE(errors, nullptr);

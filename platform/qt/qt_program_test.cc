@@ -12,6 +12,9 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
@@ -23,6 +26,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/profile/profile.h"
 #include "platform/qt/qt_dialogs.h"
@@ -300,6 +304,39 @@ void DropOn(QWidget* target, const QMimeData* data) {
   EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
 }
 
+// The last item of the Options menu, MIME Structure: checked when the menu
+// opens while the setting is 1, and each choice of it turns the option over
+// and writes `mimestructure` at once, keeping the rest of the file.
+TEST_F(ProgramTest, MimeStructureItemFollowsTheSettingAndWritesIt) {
+  WriteIni("[Options]\nautodecode=1\nmimestructure=1\n");
+  StartProgram();
+  QMenu* options = nullptr;
+  for (QAction* bar : frame_->menuBar()->actions()) {
+    if (bar->text() == "&Options") options = bar->menu();
+  }
+  ASSERT_NE(options, nullptr);
+  QAction* mime = MenuCommand(IDM_MIME_STRUCTURE);
+  ASSERT_NE(mime, nullptr);
+  EXPECT_EQ(options->actions().last(), mime);
+  EXPECT_EQ(mime->text(), "&MIME Structure");
+  for (const char* written : {"0", "1", "0"}) {
+    SCOPED_TRACE(written);
+    const bool on = app.mimeStructure == 1;
+    options->popup(QPoint(0, 0));
+    EXPECT_EQ(mime->isChecked(), on);
+    options->hide();
+    mime->trigger();
+    DeliverAll();
+    EXPECT_EQ(app.mimeStructure, on ? 0 : 1);
+    EXPECT_EQ(ReadFile(IniPath()), std::string("[Options]\nautodecode=1\n"
+                                               "mimestructure=") +
+                                       written + "\n");
+  }
+  options->popup(QPoint(0, 0));
+  EXPECT_FALSE(mime->isChecked());
+  options->hide();
+}
+
 TEST_F(ProgramTest, DroppedFilesAreEncodedAndDecodedToTheEnd) {
   // A picture to encode, under a name that the uri-list percent-encodes,
   // and a saved mail whose Base64 attachment follows a text part.
@@ -376,6 +413,63 @@ TEST_F(ProgramTest, DroppedFilesAreEncodedAndDecodedToTheEnd) {
   for (int x = 2; x < 297; ++x) {
     ASSERT_NE(client.pixel(x, 25), qRgb(0, 0, 0)) << "column " << x;
   }
+}
+
+// A saved mail whose one attachment follows a text part longer than the
+// default mode looks ahead: "No Data to Decode", then the offer of MIME
+// mode, in a Yes and No box with those words; Yes saves the attachment.
+TEST_F(ProgramTest, NoDataOffersMimeModeAndYesReadsTheMessage) {
+  std::string mail =
+      "From: a@example.org\r\nMIME-Version: 1.0\r\n"
+      "Content-Type: multipart/mixed; boundary=\"XX\"\r\n\r\n"
+      "--XX\r\nContent-Type: text/plain\r\n\r\n";
+  for (int i = 0; i < 100; ++i) mail += "A line of the letter.\r\n";
+  mail +=
+      "--XX\r\nContent-Type: application/octet-stream; name=\"late.bin\"\r\n"
+      "Content-Transfer-Encoding: base64\r\n\r\nbGF0ZQo=\r\n--XX--\r\n";
+  const std::string path = WriteFile("in/late.txt", mail);
+  std::filesystem::create_directories(Path("out"));
+  WriteIni("[Options]\nautodecode=1\n[Directories]\ndoutputdir=" + Path("out") +
+           "\n");
+  StartProgram();
+  const QString question =
+      "This message holds 1 attachment in its MIME structure. Read it now?";
+  std::vector<QString> texts;
+  bool yesAndNo = false;
+  // Each box answered once it is the one up.
+  std::function<void(int)> answer = [&](int triesLeft) {
+    WhenIdle([&, triesLeft] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      const size_t seen = texts.size();
+      if (box != nullptr && box->isVisible() &&
+          box->text() == (seen == 0 ? "No Data to Decode" : question)) {
+        texts.push_back(box->text());
+        EXPECT_EQ(box->windowTitle(), QString::fromStdString(path));
+        if (seen == 0) {
+          box->button(QMessageBox::Ok)->click();
+          answer(10000);
+          return;
+        }
+        yesAndNo =
+            box->standardButtons() == (QMessageBox::Yes | QMessageBox::No);
+        box->button(QMessageBox::Yes)->click();
+        return;
+      }
+      if (triesLeft > 0) {
+        answer(triesLeft - 1);
+      } else {
+        ADD_FAILURE() << "box " << seen << " never came";
+      }
+    });
+  };
+  answer(10000);
+  RunCommandLineFile(path.c_str());
+  DeliverAll();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_TRUE(yesAndNo);
+  EXPECT_EQ(ReadFile(Path("out/late.bin")), "late\n");
+  EXPECT_EQ(app.mimeStructure, 0) << "the option stays as it is";
+  EXPECT_EQ(frame_->windowTitle(), "Pelkor");
 }
 
 }  // namespace

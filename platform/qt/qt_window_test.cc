@@ -189,6 +189,7 @@ TEST_F(MainWindowTest, MenuBarCommandsPostTheirIds) {
       {"&Options", {"&Directories", "Encoding"}, IDM_DIRS_ENCODING},
       {"&Options", {"Auto &Close"}, IDM_AUTO_CLOSE},
       {"&Options", {"Auto &Decode"}, IDM_AUTO_DECODE},
+      {"&Options", {"&MIME Structure"}, IDM_MIME_STRUCTURE},
       {"&Help", {"&Pelkor Help"}, IDM_HELP},
       {"&Help", {"&About Pelkor"}, IDM_ABOUT},
   };
@@ -203,7 +204,8 @@ TEST_F(MainWindowTest, MenuBarCommandsPostTheirIds) {
     EXPECT_EQ(commands, std::vector<WPARAM>{row.id});
   }
   EXPECT_EQ(BarMenu("&File")->actions().size(), 3);
-  EXPECT_EQ(BarMenu("&Options")->actions().size(), 3);
+  EXPECT_EQ(BarMenu("&Options")->actions().size(), 4);
+  EXPECT_EQ(BarMenu("&Options")->actions().last()->text(), "&MIME Structure");
   EXPECT_EQ(BarMenu("&Help")->actions().size(), 2);
 }
 

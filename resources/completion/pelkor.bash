@@ -2,7 +2,7 @@
 # share/bash-completion/completions/pelkor, where bash-completion loads it.
 #
 # Options are offered until "--"; each only once, and not --decode with
-# --encode. Every mode reads any file (saved mail has many extensions, and a
+# --encode nor --mime with --no-mime nor --list with --encode. Every mode reads any file (saved mail has many extensions, and a
 # file that is not encoded text is encoded), so FILE completes every file
 # name; --output-dir completes directories; "-" (standard input) is typed.
 
@@ -39,10 +39,14 @@ _pelkor()
   if ! $options_ended && [[ $cur == -* ]]; then
     local option offered=()
     for option in --batch --decode --encode --force --output-dir --name \
-      --quiet; do
+      --quiet --mime --no-mime --list; do
       [[ $given == *" $option "* ]] && continue
+      [[ $option == --mime && $given == *" --no-mime "* ]] && continue
+      [[ $option == --no-mime && $given == *" --mime "* ]] && continue
       [[ $option == --decode && $given == *" --encode "* ]] && continue
       [[ $option == --encode && $given == *" --decode "* ]] && continue
+      [[ $option == --list && $given == *" --encode "* ]] && continue
+      [[ $option == --encode && $given == *" --list "* ]] && continue
       offered+=("$option")
     done
     # --help and --version stand alone.
