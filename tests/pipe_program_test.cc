@@ -310,6 +310,36 @@ TEST_F(PipeProgramTest, QuietKeepsErrorsAndStatusAndPipesGetNoProgress) {
   EXPECT_EQ(run.err, "");
 }
 
+// Standard input through the MIME-structure mode and the listing, and the
+// MIME hint a notice that --quiet leaves out, for a mail whose attachments
+// follow its text and HTML bodies.
+TEST_F(PipeProgramTest, MimeModeListingAndTheHintTakeStandardInputToo) {
+  const std::string mail =
+      std::string(PELKOR_MAIL_DIR) + "/mailparser__nodemailer.eml";
+  Input in;
+  in.file = mail;
+  Result run =
+      Run({"--batch", "--decode", "--mime", "--output-dir", Out(), "-"}, in);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(test::Listing(Out()),
+            (std::set<std::string>{"image.png", "notes.txt",
+                                   "nyan cat \xE2\x9C\x94.gif"}));
+  EXPECT_TRUE(test::Listing(Spool()).empty());
+  run = Run({"--batch", "--list", "--mime", "--output-dir", Out(), "-"}, in);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "126\timage/png\t" + Out("image-1.png") +
+                         "\n29361\timage/gif\t" + Out("nyan cat \xE2\x9C\x94-1.gif") +
+                         "\n28\ttext/plain\t" + Out("notes-1.txt") + "\n");
+
+  run = Run({"--batch", "--decode", mail}, {});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "pelkor: " + mail + ": No Data to Decode\npelkor: " + mail +
+                         ": 3 attachments in its MIME structure; try --mime\n");
+  run = Run({"--batch", "--quiet", "--decode", mail, "gone.eml"}, {});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "pelkor: gone.eml: Unable to Open Input File\n");
+}
+
 // A stream far larger than any buffer goes through --encode - and --decode -
 // in the memory a tiny one takes: the encoding goes out as it is made, and
 // the spool is a file, not memory. This bounds the peak resident size (a
