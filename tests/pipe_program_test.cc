@@ -328,12 +328,14 @@ TEST_F(PipeProgramTest, MimeModeListingAndTheHintTakeStandardInputToo) {
   run = Run({"--batch", "--list", "--mime", "--output-dir", Out(), "-"}, in);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "126\timage/png\t" + Out("image-1.png") +
-                         "\n29361\timage/gif\t" + Out("nyan cat \xE2\x9C\x94-1.gif") +
+                         "\n29361\timage/gif\t" +
+                         Out("nyan cat \xE2\x9C\x94-1.gif") +
                          "\n28\ttext/plain\t" + Out("notes-1.txt") + "\n");
 
   run = Run({"--batch", "--decode", mail}, {});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "pelkor: " + mail + ": No Data to Decode\npelkor: " + mail +
+  EXPECT_EQ(run.err, "pelkor: " + mail +
+                         ": No Data to Decode\npelkor: " + mail +
                          ": 3 attachments in its MIME structure; try --mime\n");
   run = Run({"--batch", "--quiet", "--decode", mail, "gone.eml"}, {});
   EXPECT_EQ(run.status, 1);
