@@ -4,6 +4,8 @@
 // runs the body, and finishes.
 #include "decode/decode_session.h"
 
+#include <sys/stat.h>
+
 #include "codec/decode_body.h"
 #include "codec/progress.h"
 #include "decode/body_start.h"
@@ -17,6 +19,7 @@
 #include "resources/string_table.h"
 #include "state/app_state.h"
 #include "util/file_services.h"
+#include "util/file_system.h"
 #include "util/listing.h"
 #include "util/paths.h"
 #include "util/stream.h"
@@ -277,20 +280,34 @@ void DecodeAttachment() {
   FinishPass(&pass);
 }
 
+// The first pass's start on an open app.decodeInput of size bytes.
+void StartSession(int64_t size) {
+  app.progressStep = ProgressStepForSize(size);
+  DetectLineEnds();
+  app.inputOpen = 1;
+  app.decodeBusy = 1;
+}
+
 }  // namespace
 
 void DecodeNext() {
   if (app.inputOpen == 0) {
+    app.inputUnnamed = 0;
     const int64_t size = FileSizeByName(app.fileName);
     if (size < 0 || !StreamOpen(&app.decodeInput, app.fileName, "rb")) {
       ShowDecodeMessage(IDS_CANT_OPEN_INPUT, app.fileName);
       app.sessionDone = 1;
       return;
     }
-    app.progressStep = ProgressStepForSize(size);
-    DetectLineEnds();
-    app.inputOpen = 1;
-    app.decodeBusy = 1;
+    StartSession(size);
   }
   DecodeAttachment();
+}
+
+void DecodeTakeInput(int fd) {
+  StreamOpenDescriptor(&app.decodeInput, fd, "rb");
+  struct stat info;
+  const int64_t size = Files().fstat(fd, &info) == 0 ? info.st_size : 0;
+  app.inputUnnamed = 1;
+  StartSession(size);
 }

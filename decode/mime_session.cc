@@ -150,13 +150,14 @@ bool SaveEveryAttachment(MimeSession* session) {
 
 }  // namespace
 
-void DecodeMimeSession() {
+void DecodeMimeSession(const char* path) {
+  const char* input = path != nullptr ? path : app.fileName;
   MimeSession session{};
   char dir[kPathCapacity];
   SplitPath(app.fileName, dir, kPathCapacity, session.base, kPathCapacity,
             session.ext, kPathCapacity);
-  const int64_t size = FileSizeByName(app.fileName);
-  const int opened = size < 0 ? kMimeNone : MimeOpen(app.fileName);
+  const int64_t size = FileSizeByName(input);
+  const int opened = size < 0 ? kMimeNone : MimeOpen(input);
   if (opened == kMimeUnavailable) {
     ShowUnavailable();
     app.sessionDone = 1;

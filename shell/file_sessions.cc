@@ -23,6 +23,7 @@ void ResetSessionFields() {
   app.sessionDone = 0;
   app.inputOpen = 0;
   app.badCharSeen = 0;
+  app.inputUnnamed = 0;
   app.mimeHintCount = 0;
 }
 

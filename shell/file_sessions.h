@@ -11,7 +11,7 @@ int SessionRunning();
 
 // Sets progressStep to 0; when progressPos is not 0, sets it to 0 and
 // invalidates the main window with erasing; sets progressCount, sessionDone,
-// inputOpen, badCharSeen and mimeHintCount to 0.
+// inputOpen, inputUnnamed, badCharSeen and mimeHintCount to 0.
 void ResetSessionFields();
 
 // Copies path into fileName. Returns 1, or 0 when it does not fit: fileName is

@@ -22,9 +22,8 @@ void OfferMimeStructure() {
   const bool one = count == 1;
   char text[kOfferCapacity];
   if (app.batchMode) {
-    std::snprintf(text, sizeof text,
-                  "%" PRId64 " %s in its MIME structure; try --mime", count,
-                  one ? "attachment" : "attachments");
+    std::snprintf(text, sizeof text, "%" PRId64 " %s%s", count,
+                  one ? "attachment" : "attachments", kMimeHintEnd);
     MessageBox(nullptr, text, app.fileName, MB_OKCANCEL);
     return;
   }

@@ -16,4 +16,9 @@
 // session left to this question.
 void OfferMimeStructure();
 
+// How batch mode's hint line ends, after its count and "attachment(s)":
+// what tells it from the other messages (a notice, which --quiet leaves
+// out).
+inline constexpr char kMimeHintEnd[] = " in its MIME structure; try --mime";
+
 #endif  // PELKOR_SHELL_MIME_OFFER_H_

@@ -72,6 +72,8 @@ struct AppState {
   int16_t decodeBusy;       // 1 from a decode session's first open to its end
   int16_t encodeBusy;       // 1 for the whole run of an encode session
   int16_t inputOpen;        // 1 while decodeInput is open between passes
+  int16_t inputUnnamed;     // 1: decodeInput was handed over open (standard
+                            // input, spooled); fileName only names it
   int16_t badCharSeen;      // 1: a body of this session ended at a character
                             // outside the alphabet
   ContentKind contentKind;  // sniffed type of the current decode pass
