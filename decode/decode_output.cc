@@ -77,12 +77,15 @@ int OpenDecodeOutput(const char* outputPath) {
   rules.followOwnLink = app.autoDecode == 0 && app.batchMode == 0;
   rules.keepNewName = app.autoDecode == 0;
   // Never the input itself: it would be replaced before it is read whole.
-  rules.input = app.fileName;
+  // (A spooled standard input has no name an output could have.)
+  rules.input = app.inputUnnamed ? nullptr : app.fileName;
   return SafeOutputOpen(&app.decodeOutputTarget, &app.decodeOutput, outputPath,
                         rules);
 }
 
 void DiscardDecodeOutput() {
+  // A listing's output counts and keeps nothing: it is only closed.
+  if (app.listOnly) StreamClose(&app.decodeOutput);
   SafeOutputDiscard(&app.decodeOutputTarget, &app.decodeOutput);
 }
 

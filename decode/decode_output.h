@@ -40,7 +40,8 @@ SaveAnswer AskOutputPath(char* outputPath, int16_t filterIndex);
 int OpenDecodeOutput(const char* outputPath);
 
 // Closes decodeOutput of a stopped or failed attachment and removes the new
-// file; what was at its name stays as it was.
+// file; what was at its name stays as it was. A listing's output (listOnly)
+// is closed.
 void DiscardDecodeOutput();
 
 // Gives the finished output its name. A name that was free when the output

@@ -4,17 +4,23 @@
 // runs the body, and finishes.
 #include "decode/decode_session.h"
 
+#include <sys/stat.h>
+
 #include "codec/decode_body.h"
 #include "codec/progress.h"
 #include "decode/body_start.h"
 #include "decode/content_sniff.h"
 #include "decode/decode_output.h"
+#include "decode/listed_type.h"
+#include "decode/mime_hint.h"
 #include "decode/name_scan.h"
 #include "decode/scan_line.h"
 #include "platform/windows_api.h"
 #include "resources/string_table.h"
 #include "state/app_state.h"
 #include "util/file_services.h"
+#include "util/file_system.h"
+#include "util/listing.h"
 #include "util/paths.h"
 #include "util/stream.h"
 #include "util/text.h"
@@ -34,29 +40,42 @@ void EndSession() {
   app.sessionDone = 1;
 }
 
+// "No Data to Decode", then the count for the shell's hint (while the
+// session still holds its input and refuses a second one).
+void ShowNoData() {
+  ShowDecodeMessage(IDS_NO_DATA, app.fileName);
+  NoteMimeHint();
+}
+
+// The automatic close at the end of a session that found nothing: left to
+// the shell when it has a hint to give first (it asks, then closes).
+void CloseAfterNoDataIfAutoClose() {
+  if (app.mimeHintCount == 0) CloseMainWindowIfAutoClose();
+}
+
 // The input was at its end when the pass began.
 void EndAtEndOfInput() {
   if (app.badCharSeen == 0) {
-    ShowDecodeMessage(IDS_NO_DATA, app.fileName);
+    ShowNoData();
     app.progressPos = 0;
   } else {
     app.progressPos = kProgressFull;
     InvalidateRect(app.mainWindow, nullptr, TRUE);
   }
   EndSession();
-  CloseMainWindowIfAutoClose();
+  CloseAfterNoDataIfAutoClose();
 }
 
 // No name and no known signature near the start of the pass. The message is
 // shown only when no body of this session has ended at a character outside
 // the alphabet, that is on the first pass.
 void EndWithoutAttachment() {
-  if (app.badCharSeen == 0) ShowDecodeMessage(IDS_NO_DATA, app.fileName);
+  if (app.badCharSeen == 0) ShowNoData();
   app.progressPos = 0;
   EndSession();
   RestoreTitle();
   InvalidateRect(app.mainWindow, nullptr, TRUE);
-  CloseMainWindowIfAutoClose();
+  CloseAfterNoDataIfAutoClose();
 }
 
 // A pass that cannot go on after the output was asked for: the message with
@@ -143,8 +162,8 @@ bool FindType(Pass* pass, int64_t* signatureLine) {
 }
 
 // Asks where to save (unless Auto Decode saves without asking) and opens the
-// output into app.decodeOutput. Returns true, or false with the session
-// ended (and its message shown).
+// output into app.decodeOutput (for a listing, one that only counts). Returns
+// true, or false with the session ended (and its message shown).
 bool AskAndOpenOutput(Pass* pass) {
   if (!pass->fits) {
     // A path the platform cannot hold is refused, never cut.
@@ -165,7 +184,11 @@ bool AskAndOpenOutput(Pass* pass) {
       return false;
     }
   }
-  if (!OpenDecodeOutput(pass->outputPath)) {
+  // A listing counts the bytes into an output that keeps nothing: no file,
+  // not even a hidden one, is made.
+  const int opened = app.listOnly ? ListingOutputOpen(&app.decodeOutput)
+                                  : OpenDecodeOutput(pass->outputPath);
+  if (!opened) {
     EndWithOutputFailure(IDS_CANT_OPEN_OUTPUT, pass->outputPath);
     return false;
   }
@@ -180,10 +203,19 @@ void RunBody(const Pass& pass) {
   DecodeBody();
 }
 
+// A listing's pass: the line in place of the file, with the size counted,
+// the type of its name and the path chosen.
+bool ListPass(const Pass& pass) {
+  const int64_t size = StreamTell(&app.decodeOutput);
+  StreamClose(&app.decodeOutput);
+  WriteListLine(size, ListedTypeOfName(pass.outputPath), pass.outputPath);
+  return true;
+}
+
 // Finishes the pass: a stop discards the output; a failed read, write or
 // naming discards it with its message and ends the session; at the end of
 // the input the session ends (and with Auto Close the program). The title
-// goes back.
+// goes back. A listing lists the attachment instead of naming a file.
 void FinishPass(Pass* pass) {
   if (app.stopRequested) {
     DiscardDecodeOutput();
@@ -198,7 +230,11 @@ void FinishPass(Pass* pass) {
     DiscardDecodeOutput();
     ShowDecodeMessage(IDS_CANT_READ_INPUT, app.fileName);
   }
-  if (readFailed || !NameDecodeOutput(pass->outputPath, app.contentKind)) {
+  const bool ended =
+      readFailed ||
+      !(app.listOnly ? ListPass(*pass)
+                     : NameDecodeOutput(pass->outputPath, app.contentKind));
+  if (ended) {
     EndSession();
     RestoreTitle();
     InvalidateRect(app.mainWindow, nullptr, TRUE);
@@ -244,20 +280,34 @@ void DecodeAttachment() {
   FinishPass(&pass);
 }
 
+// The first pass's start on an open app.decodeInput of size bytes.
+void StartSession(int64_t size) {
+  app.progressStep = ProgressStepForSize(size);
+  DetectLineEnds();
+  app.inputOpen = 1;
+  app.decodeBusy = 1;
+}
+
 }  // namespace
 
 void DecodeNext() {
   if (app.inputOpen == 0) {
+    app.inputUnnamed = 0;
     const int64_t size = FileSizeByName(app.fileName);
     if (size < 0 || !StreamOpen(&app.decodeInput, app.fileName, "rb")) {
       ShowDecodeMessage(IDS_CANT_OPEN_INPUT, app.fileName);
       app.sessionDone = 1;
       return;
     }
-    app.progressStep = ProgressStepForSize(size);
-    DetectLineEnds();
-    app.inputOpen = 1;
-    app.decodeBusy = 1;
+    StartSession(size);
   }
   DecodeAttachment();
+}
+
+void DecodeTakeInput(int fd) {
+  StreamOpenDescriptor(&app.decodeInput, fd, "rb");
+  struct stat info;
+  const int64_t size = Files().fstat(fd, &info) == 0 ? info.st_size : 0;
+  app.inputUnnamed = 1;
+  StartSession(size);
 }

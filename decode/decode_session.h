@@ -18,4 +18,13 @@ inline constexpr int kNameScanLines = 72;
 // at the end of the input or finds nothing more.
 void DecodeNext();
 
+// Starts a session on fd, a file already open for reading at its start
+// (standard input spooled into a file without a name), as the first
+// DecodeNext starts one on app.fileName, which here only names the input:
+// in the title, in messages and in the name of an attachment whose name
+// comes from its data. No output is refused as being the input. Then the
+// shell calls DecodeNext as usual; the session closes fd. REQUIRES: the
+// session fields reset, no session running.
+void DecodeTakeInput(int fd);
+
 #endif  // PELKOR_DECODE_DECODE_SESSION_H_

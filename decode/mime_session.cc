@@ -13,6 +13,7 @@
 #include "resources/string_table.h"
 #include "state/app_state.h"
 #include "util/file_services.h"
+#include "util/listing.h"
 #include "util/paths.h"
 #include "util/text.h"
 
@@ -72,9 +73,10 @@ int ProposeOutputPath(char* outputPath) {
 
 // Saves the attachment MimeNext found: asks where (unless Auto Decode saves
 // without asking), opens the output, decodes the body into it and gives it
-// its name. Returns kEnded when the session cannot go on: a cancel, an
-// output that cannot be made or written, a failed read, a stop (each with
-// the default session's message, the output gone).
+// its name; a listing counts the body's bytes and lists it instead. Returns
+// kEnded when the session cannot go on: a cancel, an output that cannot be
+// made or written, a failed read, a stop (each with the default session's
+// message, the output gone).
 Saved SaveAttachment(MimeSession* session) {
   char outputPath[kPathCapacity];
   const int16_t filterIndex = app.mime.attachment.filterIndex;
@@ -93,12 +95,14 @@ Saved SaveAttachment(MimeSession* session) {
       return Saved::kEnded;
     }
   }
-  if (!OpenDecodeOutput(outputPath)) {
+  // A listing only counts the bytes: no output at all.
+  if (!app.listOnly && !OpenDecodeOutput(outputPath)) {
     ShowDecodeMessage(IDS_CANT_OPEN_OUTPUT, outputPath);
     return Saved::kEnded;
   }
   ShowDecodingTitle(session->base, session->ext);
-  const int64_t written = MimeDecode(&app.decodeOutput);
+  const int64_t written =
+      MimeDecode(app.listOnly ? nullptr : &app.decodeOutput);
   ShowNotice();
   if (written == kMimeStopped || app.stopRequested) {
     DiscardDecodeOutput();
@@ -109,7 +113,11 @@ Saved SaveAttachment(MimeSession* session) {
     ShowDecodeMessage(IDS_CANT_READ_INPUT, app.fileName);
     return Saved::kEnded;
   }
-  if (!NameDecodeOutput(outputPath, filterIndex)) return Saved::kEnded;
+  if (app.listOnly) {
+    WriteListLine(written, app.mime.attachment.type, outputPath);
+  } else if (!NameDecodeOutput(outputPath, filterIndex)) {
+    return Saved::kEnded;
+  }
   session->saved += 1;
   RestoreTitle();
   InvalidateRect(app.mainWindow, nullptr, TRUE);
@@ -142,13 +150,14 @@ bool SaveEveryAttachment(MimeSession* session) {
 
 }  // namespace
 
-void DecodeMimeSession() {
+void DecodeMimeSession(const char* path) {
+  const char* input = path != nullptr ? path : app.fileName;
   MimeSession session{};
   char dir[kPathCapacity];
   SplitPath(app.fileName, dir, kPathCapacity, session.base, kPathCapacity,
             session.ext, kPathCapacity);
-  const int64_t size = FileSizeByName(app.fileName);
-  const int opened = size < 0 ? kMimeNone : MimeOpen(app.fileName);
+  const int64_t size = FileSizeByName(input);
+  const int opened = size < 0 ? kMimeNone : MimeOpen(input);
   if (opened == kMimeUnavailable) {
     ShowUnavailable();
     app.sessionDone = 1;

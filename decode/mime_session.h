@@ -6,7 +6,9 @@
 #define PELKOR_DECODE_MIME_SESSION_H_
 
 // Runs a whole MIME-mode session on app.fileName and returns with
-// app.sessionDone 1. The shell resets the session fields first.
-void DecodeMimeSession();
+// app.sessionDone 1. The shell resets the session fields first. path, when
+// not nullptr, is the file read instead (standard input's spool, as
+// /proc/self/fd/N), which app.fileName then only names.
+void DecodeMimeSession(const char* path = nullptr);
 
 #endif  // PELKOR_DECODE_MIME_SESSION_H_

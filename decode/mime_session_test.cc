@@ -352,9 +352,11 @@ TEST_F(MimeSessionTest, TheSwitchChoosesTheSession) {
       EXPECT_EQ(Outputs(), (std::set<std::string>{pdf_.name, jpeg_.name}));
       EXPECT_TRUE(fake_->messageBoxes.empty());
     } else {
+      // The default mode, then its offer of MIME mode (the fake says No).
       EXPECT_TRUE(Outputs().empty());
-      ASSERT_EQ(fake_->messageBoxes.size(), 1u);
+      ASSERT_EQ(fake_->messageBoxes.size(), 2u);
       EXPECT_EQ(fake_->messageBoxes[0].text, "No Data to Decode");
+      EXPECT_EQ(fake_->messageBoxes[1].type, MB_YESNO);
     }
     EXPECT_EQ(app.mimeStructure, c.mimeStructure);
   }

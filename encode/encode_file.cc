@@ -3,6 +3,9 @@
 // the session before anything is written.
 #include "encode/encode_file.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "codec/encode_body.h"
@@ -13,6 +16,7 @@
 #include "resources/string_table.h"
 #include "state/app_state.h"
 #include "util/file_services.h"
+#include "util/file_system.h"
 #include "util/paths.h"
 #include "util/safe_output.h"
 #include "util/stream.h"
@@ -102,6 +106,14 @@ struct EncodeTexts {
   char title[kWindowTitleCapacity];                // "encoding NAME"
   char dispositionLine[kDispositionLineCapacity];  // Content-Disposition
   char outputPath[kPathCapacity];  // proposed NAME.B64, then the one chosen
+};
+
+// The open descriptors an encode reads and writes instead of files, and the
+// output's caption.
+struct EncodeEnds {
+  int inputFd;
+  int outputFd;
+  const char* outputName;
 };
 
 // Opens the input named by path into app.encodeInput; inputPath (kPathCapacity
@@ -202,6 +214,20 @@ int AskAndOpenEncodeOutput(const char* inputPath, char* outputPath,
   return 1;
 }
 
+// Takes a new descriptor of ends.outputFd as the output, named
+// ends.outputName (copied into outputPath, kPathCapacity bytes). Returns 1,
+// or 0 with the refusal.
+int OpenEncodeOutputDescriptor(const EncodeEnds& ends, char* outputPath,
+                               Refusal* refusal) {
+  CopyText(outputPath, kPathCapacity, ends.outputName);
+  if (!SafeOutputOpenDescriptor(&app.encodeOutputTarget, &app.encodeOutput,
+                                ends.outputFd, outputPath)) {
+    *refusal = Refusal{kCantOpenOutput, outputPath};
+    return 0;
+  }
+  return 1;
+}
+
 // Runs the body: the title, the four header lines, the empty line and the
 // Base64 text of the whole input.
 void WriteEncodedFile(const EncodeTexts& texts, int64_t size) {
@@ -243,15 +269,48 @@ int16_t FinishEncode(const char* inputPath, const char* outputPath) {
   return 1;
 }
 
-int16_t RunEncodeSession(const char* path) {
+// Takes a new descriptor of ends.inputFd into app.encodeInput, named name
+// (copied into inputPath); *size is what is left of a file from where it
+// stands, -1 for a pipe or a terminal. Returns 1, or 0 after the message.
+int OpenEncodeDescriptor(const EncodeEnds& ends, const char* name,
+                         char* inputPath, int64_t* size) {
+  if (name == nullptr || !CopyText(inputPath, kPathCapacity, name)) {
+    ShowMessage(kCantOpenInput, kErrorCaption);
+    return 0;
+  }
+  int fd;
+  do {
+    fd = Files().duplicate(ends.inputFd);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    ShowMessage(kCantOpenInput, inputPath);
+    return 0;
+  }
+  StreamOpenDescriptor(&app.encodeInput, fd, "rb");
+  struct stat info;
+  *size = -1;
+  if (!app.encodeInput.unseekable && Files().fstat(fd, &info) == 0 &&
+      S_ISREG(info.st_mode)) {
+    *size = info.st_size - StreamTell(&app.encodeInput);
+  }
+  return 1;
+}
+
+// The session on a file (ends nullptr) or on open descriptors.
+int16_t RunEncodeSession(const char* path, const EncodeEnds* ends) {
   app.progressPos = 0;
   char inputPath[kPathCapacity];
   int64_t size = -1;
-  if (!OpenEncodeInput(path, inputPath, &size)) return 0;
+  if (ends != nullptr ? !OpenEncodeDescriptor(*ends, path, inputPath, &size)
+                      : !OpenEncodeInput(path, inputPath, &size)) {
+    return 0;
+  }
   EncodeTexts texts;
   Refusal refusal;
   if (!ProposeEncodeOutput(inputPath, &texts, &refusal) ||
-      !AskAndOpenEncodeOutput(inputPath, texts.outputPath, &refusal)) {
+      (ends == nullptr
+           ? !AskAndOpenEncodeOutput(inputPath, texts.outputPath, &refusal)
+           : !OpenEncodeOutputDescriptor(*ends, texts.outputPath, &refusal))) {
     // The one way out before the body: the input closed, then the message.
     StreamClose(&app.encodeInput);
     if (refusal.text != nullptr) ShowMessage(refusal.text, refusal.caption);
@@ -261,13 +320,22 @@ int16_t RunEncodeSession(const char* path) {
   return FinishEncode(inputPath, texts.outputPath);
 }
 
-}  // namespace
-
-int16_t EncodeFile(const char* path) {
-  // The session's streams, accumulator and counters exist once.
+// The session, unless one runs already: the session's streams,
+// accumulator and counters exist once.
+int16_t RunWhenIdle(const char* path, const EncodeEnds* ends) {
   if (app.encodeBusy != 0 || app.decodeBusy != 0) return 0;
   app.encodeBusy = 1;
-  const int16_t result = RunEncodeSession(path);
+  const int16_t result = RunEncodeSession(path, ends);
   app.encodeBusy = 0;
   return result;
+}
+
+}  // namespace
+
+int16_t EncodeFile(const char* path) { return RunWhenIdle(path, nullptr); }
+
+int16_t EncodeDescriptors(int inputFd, int outputFd, const char* name,
+                          const char* outputName) {
+  const EncodeEnds ends{inputFd, outputFd, outputName};
+  return RunWhenIdle(name, &ends);
 }

@@ -37,4 +37,17 @@
 // sessionDone, windowTitle, contentTypeLine and quotedName.
 int16_t EncodeFile(const char* path);
 
+// Encodes what inputFd gives (standard input: a pipe, a terminal, or a file
+// from where it stands) onto outputFd (standard output) as EncodeFile
+// encodes a file named name onto a file: the same header and body, byte for
+// byte, with no dialog and no file made; the text goes out as it is made,
+// as into a FIFO, through descriptors of its own (inputFd and outputFd stay
+// open). name (a file name) gives the header's name and type, the title and
+// the caption of the input's messages; outputName the caption of the
+// output's. Returns 1 when encoded, else 0 after the message EncodeFile
+// shows ("Can't Write Output File" for a closed pipe or a full disk, after
+// which nothing more is read).
+int16_t EncodeDescriptors(int inputFd, int outputFd, const char* name,
+                          const char* outputName);
+
 #endif  // PELKOR_ENCODE_ENCODE_FILE_H_

@@ -3,12 +3,14 @@
 // that every file written lies in that folder under a safe name, that nothing
 // appears anywhere else, that the session read its input at most three times
 // over, and that it ends with no stream or file descriptor open and decodeBusy
-// down.
+// down. One input in four is listed (--list) instead: then no file at all may
+// appear.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const std::string cwd = fuzz::ScratchFile("cwd");
   fuzz::EmptyDir(cwd);
   fuzz::Check(chdir(cwd.c_str()) == 0, "cannot enter the scratch folder");
+  // A listing's lines.
+  fuzz::Check(std::freopen("/dev/null", "w", stdout) != nullptr,
+              "cannot put standard output aside");
   return 0;
 }
 
@@ -68,6 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fuzz::StartFreshProgram();
   app.autoDecode = 1;
+  const bool listing = size % 4 == 3;
+  app.listOnly = listing ? 1 : 0;
   CopyText(app.decodeOutputDir, kPathCapacity, out.c_str());
   app.decodeOutputDirEmpty = 0;
   CopyText(app.fileName, kPathCapacity, input.c_str());
@@ -101,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Check(fuzz::ListDir(cwd).empty(),
               "a file was written to the current folder");
   fuzz::CheckInputUnchanged(input, data, size);
+  fuzz::Check(!listing || fuzz::ListDir(out).empty(), "a listing wrote a file");
   for (const std::string& name : fuzz::ListDir(out)) {
     fuzz::Check(IsSafeScannedName(name) || IsSniffedName(name),
                 "an output name that the scan or the sniffing cannot give");

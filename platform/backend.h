@@ -61,7 +61,8 @@ class Backend {
   virtual void FocusChanged(HWND control) = 0;
 
   // --- Common dialogs, message boxes, help ---
-  // Shows the box and returns IDOK or IDCANCEL.
+  // Shows the box with the buttons of type (MB_OK, MB_OKCANCEL, MB_YESNO)
+  // and returns the answer: IDOK or IDCANCEL, IDYES or IDNO.
   virtual int ShowMessageBox(LPCSTR text, LPCSTR caption, UINT type) = 0;
   // The open (save false) or save dialog on a record as GetOpenFileName and
   // GetSaveFileName take it. Non-zero: lpstrFile holds the chosen full path.

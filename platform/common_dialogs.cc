@@ -7,7 +7,9 @@
 
 int MessageBox(HWND, LPCSTR text, LPCSTR caption, UINT type) {
   Backend* backend = CurrentBackend();
-  if (backend == nullptr || StopSignalArrived() != 0) return IDCANCEL;
+  if (backend == nullptr || StopSignalArrived() != 0) {
+    return (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDCANCEL;
+  }
   return backend->ShowMessageBox(text != nullptr ? text : "",
                                  caption != nullptr ? caption : "Error", type);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/fake/fake_platform.h"
+#include "platform/stop_signals.h"
 #include "platform/window_record.h"
 #include "platform/windows_api.h"
 #include "resources/dialog_templates.h"
@@ -86,6 +87,27 @@ TEST_F(DialogTest, QuitEndsTheDialogAndStaysPending) {
   MSG msg;
   EXPECT_FALSE(GetMessage(&msg, nullptr, 0, 0));
   EXPECT_EQ(msg.message, WM_QUIT);
+}
+
+TEST_F(DialogTest, MessageBoxGivesTheAnswerOrRefusesAfterAStop) {
+  fake_->AnswerMessageBox(IDYES);
+  EXPECT_EQ(MessageBox(nullptr, "Read them now?", "a.eml", MB_YESNO), IDYES);
+  // The script has run dry: a question is answered No, a message OK.
+  EXPECT_EQ(MessageBox(nullptr, "Read them now?", "a.eml", MB_YESNO), IDNO);
+  EXPECT_EQ(fake_->unscriptedDialogs, 1);
+  EXPECT_EQ(MessageBox(nullptr, "No Data to Decode", "a.eml", MB_OKCANCEL),
+            IDOK);
+  ASSERT_EQ(fake_->messageBoxes.size(), 3u);
+  EXPECT_EQ(fake_->messageBoxes[0].type, MB_YESNO);
+  // After a stop signal nothing is shown, and the answer is the refusing one.
+  stopSignalNumber = SIGTERM;
+  fake_->AnswerMessageBox(IDYES);
+  fake_->AnswerMessageBox(IDOK);
+  EXPECT_EQ(MessageBox(nullptr, "Read them now?", "a.eml", MB_YESNO), IDNO);
+  EXPECT_EQ(MessageBox(nullptr, "No Data to Decode", "a.eml", MB_OKCANCEL),
+            IDCANCEL);
+  stopSignalNumber = 0;
+  EXPECT_EQ(fake_->messageBoxes.size(), 3u);
 }
 
 }  // namespace

@@ -33,8 +33,17 @@ const char* StoppedLine(int signal) {
   }
 }
 
+// Carriage return and clear to the end of the line: a terminal's line
+// made empty again.
+constexpr char kClearLine[] = "\r\033[K";
+
 void StopBatch(int signal) {
   RemoveHiddenOutputs();
+  if (progressLineShown != 0) {
+    const ssize_t cleared = write(STDERR_FILENO, kClearLine, 4);
+    static_cast<void>(cleared);
+    progressLineShown = 0;
+  }
   const char* line = StoppedLine(signal);
   const ssize_t written = write(STDERR_FILENO, line, std::strlen(line));
   static_cast<void>(written);
@@ -82,6 +91,8 @@ void Install(void (*handler)(int)) {
 }
 
 }  // namespace
+
+volatile sig_atomic_t progressLineShown = 0;
 
 volatile sig_atomic_t stopSignalNumber = 0;
 

@@ -13,6 +13,10 @@
 // that ran it stops too. Files finished before stay.
 void InstallBatchStopSignals();
 
+// 1 while batch mode's progress line stands on standard error, unended:
+// batch mode's handler clears it before it writes its own line.
+extern volatile sig_atomic_t progressLineShown;
+
 // The window program: a stop signal is noted and wakes the event loop
 // (through StopSignalWakeDescriptor); the message queue then posts WM_CLOSE
 // to every top-level window, as the close button does, and from then on no

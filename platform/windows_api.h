@@ -203,8 +203,13 @@ inline constexpr UINT MF_CHECKED = 0x0008;
 // Message boxes and dialog results.
 inline constexpr UINT MB_OK = 0x0000;
 inline constexpr UINT MB_OKCANCEL = 0x0001;
+inline constexpr UINT MB_YESNO = 0x0004;
+// The bits of a message box's type that give its buttons (MB_OK, ...).
+inline constexpr UINT MB_TYPEMASK = 0x000F;
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
 
 // Common file dialogs.
 inline constexpr DWORD OFN_OVERWRITEPROMPT = 0x0002;
@@ -349,7 +354,11 @@ HWND GetFocus();
 
 // --- Common dialogs, message boxes, help -------------------------------------
 
-// Shows a message box; returns IDOK or IDCANCEL.
+// Shows a message box with the buttons of type: MB_OK (OK), MB_OKCANCEL (OK
+// and Cancel; Escape cancels) or MB_YESNO (Yes and No; Escape answers No).
+// Returns the button pressed: IDOK or IDCANCEL, IDYES or IDNO. With no
+// backend, or once a stop signal has arrived, nothing is shown and the
+// answer is the refusing one: IDCANCEL, or IDNO for MB_YESNO.
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 // The open and save dialogs. Non-zero: lpstrFile holds the chosen full path.
 // 0: cancelled (or the path did not fit nMaxFile).

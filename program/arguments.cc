@@ -11,6 +11,10 @@ const char kUsageText[] =
     "usage: pelkor [FILE]\n"
     "       pelkor --batch [--decode | --encode] [--force] [--output-dir DIR] "
     "FILE...\n"
+    "       pelkor --batch --list [--mime] [--force] [--output-dir DIR] "
+    "FILE...\n"
+    "       pelkor --batch --encode [--name NAME] - > NAME.B64\n"
+    "       pelkor --batch --decode [--name NAME] [--output-dir DIR] - < MAIL\n"
     "       pelkor --help | --version\n"
     "\n"
     "Without --batch, opens the window and handles FILE in it: a name ending\n"
@@ -21,15 +25,29 @@ const char kUsageText[] =
     "  --encode          encode every FILE\n"
     "  --force           replace an existing decoded file instead of saving\n"
     "                    beside it as NAME-1.EXT, NAME-2.EXT, ...\n"
+    "  --list            write nothing: print SIZE, TYPE and NAME of each\n"
+    "                    attachment a --decode would save, one a line, on\n"
+    "                    standard output\n"
     "  --output-dir DIR  put the decoded and encoded files in DIR (this run\n"
     "                    only; the settings file is not changed)\n"
+    "  -                 as FILE, with --decode, --encode or --list: standard\n"
+    "                    input; its encoding goes to standard output\n"
+    "  --name NAME       the name standard input goes by (default stdin): in\n"
+    "                    the header and type of its encoding, in messages,\n"
+    "                    and for a decoded attachment that has no name\n"
+    "  --quiet           no progress line, and no notice ('No Data to\n"
+    "                    Decode' and its MIME hint); errors and the exit\n"
+    "                    status stay\n"
     "  --mime            decode through the message's MIME structure (mail\n"
     "                    and mbox files), this run only\n"
     "  --no-mime         decode as always, whatever the settings file says\n"
     "\n"
     "Batch mode writes each message as one line 'pelkor: CAPTION: TEXT' on\n"
-    "standard error. Exit status: 0 when no message was shown, 1 when one\n"
-    "was, 2 for a usage error.\n";
+    "standard error, and in a terminal a progress line for a file that\n"
+    "takes more than a second. Exit status: 0 when no message was shown, 1\n"
+    "when one was (also a notice --quiet left out), 2 for a usage error. A\n"
+    "file with No Data to Decode whose MIME structure holds attachments gets\n"
+    "one more line: 'N attachments in its MIME structure; try --mime'.\n";
 
 namespace {
 
@@ -38,11 +56,45 @@ int UsageError(std::FILE* errors, const char* problem, const char* detail) {
   return kExitUsage;
 }
 
+// The checks of "-", --name and --quiet, after the others: 0, or the
+// usage error.
+int CheckStandardStreams(const Arguments* args, std::FILE* errors) {
+  if (!args->batch) {
+    if (args->name != nullptr || args->quiet) {
+      return UsageError(errors, args->quiet ? "--quiet" : "--name",
+                        " needs --batch");
+    }
+    return 0;
+  }
+  int inputs = 0;
+  for (const char* file : args->files) {
+    if (std::strcmp(file, kStandardInputFile) == 0) ++inputs;
+  }
+  if (inputs > 1) {
+    return UsageError(errors, "- (standard input) can be read only once", "");
+  }
+  if (inputs == 1 && args->mode == kBatchByName) {
+    // A name ending chooses for a file; standard input has none.
+    return UsageError(errors, "- needs --decode or --encode", "");
+  }
+  if (args->name != nullptr) {
+    if (inputs == 0) return UsageError(errors, "--name needs - as a FILE", "");
+    const char* name = args->name;
+    if (name[0] == '\0' || std::strchr(name, '/') != nullptr ||
+        std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 ||
+        std::strlen(name) >= static_cast<size_t>(kPathCapacity)) {
+      return UsageError(errors, "--name takes a file name, not: ", name);
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int ParseArguments(int argc, char** argv, Arguments* args, std::FILE* errors) {
   bool options = true;
   bool modeGiven = false;
+  bool list = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (!options || arg[0] != '-' || arg[1] == '\0') {
@@ -62,6 +114,8 @@ int ParseArguments(int argc, char** argv, Arguments* args, std::FILE* errors) {
       }
       args->mode = mode;
       modeGiven = true;
+    } else if (std::strcmp(arg, "--list") == 0) {
+      list = true;
     } else if (std::strcmp(arg, "--force") == 0) {
       args->force = true;
     } else if (std::strcmp(arg, "--mime") == 0 ||
@@ -73,6 +127,13 @@ int ParseArguments(int argc, char** argv, Arguments* args, std::FILE* errors) {
       args->outputDir = argv[++i];
     } else if (std::strncmp(arg, "--output-dir=", 13) == 0) {
       args->outputDir = arg + 13;
+    } else if (std::strcmp(arg, "--name") == 0) {
+      if (i + 1 >= argc) return UsageError(errors, "--name needs a NAME", "");
+      args->name = argv[++i];
+    } else if (std::strncmp(arg, "--name=", 7) == 0) {
+      args->name = arg + 7;
+    } else if (std::strcmp(arg, "--quiet") == 0) {
+      args->quiet = true;
     } else if (std::strcmp(arg, "--help") == 0) {
       args->help = true;
     } else if (std::strcmp(arg, "--version") == 0) {
@@ -82,6 +143,13 @@ int ParseArguments(int argc, char** argv, Arguments* args, std::FILE* errors) {
     }
   }
   if (args->help || args->version) return 0;
+  if (list) {
+    if (!args->batch) return UsageError(errors, "--list needs --batch", "");
+    if (args->mode == kBatchEncode) {
+      return UsageError(errors, "--list and --encode exclude each other", "");
+    }
+    args->mode = kBatchList;
+  }
   if (!args->batch) {
     if (modeGiven || args->force || args->outputDir != nullptr) {
       return UsageError(errors,
@@ -94,12 +162,19 @@ int ParseArguments(int argc, char** argv, Arguments* args, std::FILE* errors) {
     if (args->files.size() > 1) {
       return UsageError(errors, "without --batch, give at most one FILE", "");
     }
-    return 0;
+    return CheckStandardStreams(args, errors);
   }
   if (args->files.empty())
     return UsageError(errors, "--batch needs a FILE", "");
   for (const char* file : args->files) {
     if (file[0] == '\0') return UsageError(errors, "empty FILE name", "");
+  }
+  if (args->outputDir != nullptr &&
+      std::strcmp(args->outputDir, kStandardInputFile) == 0) {
+    // Decoded files need a folder; an encoding of - goes to standard output
+    // anyway.
+    return UsageError(errors, "--output-dir cannot be - (use ./- for a folder",
+                      " of that name)");
   }
   if (args->outputDir != nullptr) {
     // An empty DIR would put the files in the root directory.
@@ -110,5 +185,5 @@ int ParseArguments(int argc, char** argv, Arguments* args, std::FILE* errors) {
                         "--output-dir is not a directory: ", args->outputDir);
     }
   }
-  return 0;
+  return CheckStandardStreams(args, errors);
 }

@@ -23,15 +23,16 @@ struct Parsed {
 };
 
 std::string Describe(const Arguments& args) {
-  static const char* const kModes[] = {"by-name", "decode", "encode"};
-  std::string text = std::string(args.batch ? "batch " : "") +
-                     (args.help ? "help " : "") +
-                     (args.version ? "version " : "") +
-                     (args.force ? "force " : "") + kModes[args.mode];
+  static const char* const kModes[] = {"by-name", "decode", "encode", "list"};
+  std::string text =
+      std::string(args.batch ? "batch " : "") + (args.help ? "help " : "") +
+      (args.version ? "version " : "") + (args.force ? "force " : "") +
+      (args.quiet ? "quiet " : "") + kModes[args.mode];
   if (args.outputDir != nullptr) text += " out=" + std::string(args.outputDir);
   if (args.mime != kBatchMimeFromSettings) {
     text += args.mime == 1 ? " mime" : " no-mime";
   }
+  if (args.name != nullptr) text += " name=" + std::string(args.name);
   for (const char* file : args.files) text += " [" + std::string(file) + "]";
   return text;
 }
@@ -86,12 +87,26 @@ TEST_F(ArgumentsTest, EveryOptionReads) {
       {{"--batch", "--output-dir=" + out, "a"},
        "batch by-name out=" + out + " [a]"},
       {{"--batch", "--", "--decode", "-x"}, "batch by-name [--decode] [-x]"},
-      {{"--batch", "-"}, "batch by-name [-]"},
+      {{"--batch", "--decode", "-"}, "batch decode [-]"},
+      {{"--batch", "--encode", "--name", "a.jpg", "-"},
+       "batch encode name=a.jpg [-]"},
+      {{"--batch", "--decode", "--name=in.eml", "x", "-", "y"},
+       "batch decode name=in.eml [x] [-] [y]"},
+      // After "--" a "-" is still standard input, and "./-" a file.
+      {{"--batch", "--encode", "--", "-", "./-"}, "batch encode [-] [./-]"},
+      {{"--batch", "./-"}, "batch by-name [./-]"},
+      {{"--batch", "--quiet", "a"}, "batch quiet by-name [a]"},
       {{"--help"}, "help by-name"},
       {{"--version"}, "version by-name"},
       // --help and --version answer before the rest is checked.
       {{"--help", "--decode", "a", "b"}, "help decode [a] [b]"},
       {{"--version", "--batch"}, "batch version by-name"},
+      // --list decodes every FILE, with --decode or not, by any mode.
+      {{"--batch", "--list", "a.eml"}, "batch list [a.eml]"},
+      {{"--batch", "--decode", "--list", "--decode", "a"}, "batch list [a]"},
+      {{"--list", "--batch", "--force", "--mime", "a"},
+       "batch force list mime [a]"},
+      {{"--help", "--list"}, "help by-name"},
   };
   for (const Case& c : kCases) {
     const Parsed parsed = Parse(c.words);
@@ -129,6 +144,12 @@ TEST_F(ArgumentsTest, UsageErrorsSayWhatIsWrongThenTheUsage) {
       {{"--no-mime"}, "--mime and --no-mime need --batch"},
       {{"--MIME", "--batch", "a"}, "unknown option --MIME"},
       {{"--mime=1", "--batch", "a"}, "unknown option --mime=1"},
+      {{"--list", "a.eml"}, "--list needs --batch"},
+      {{"--batch", "--list", "--encode", "a"},
+       "--list and --encode exclude each other"},
+      {{"--batch", "--encode", "--list", "a"},
+       "--list and --encode exclude each other"},
+      {{"--batch", "--list"}, "--batch needs a FILE"},
       {{"a.txt", "b.txt"}, "without --batch, give at most one FILE"},
       {{"--batch"}, "--batch needs a FILE"},
       {{"--batch", "--force", "--"}, "--batch needs a FILE"},
@@ -142,6 +163,28 @@ TEST_F(ArgumentsTest, UsageErrorsSayWhatIsWrongThenTheUsage) {
        "--output-dir is not a directory: " + file},
       {{"--batch", "--output-dir", tooLong, "a"},
        "--output-dir is not a directory: " + tooLong},
+      {{"--batch", "--decode", "--output-dir", "-", "a"},
+       "--output-dir cannot be - (use ./- for a folder of that name)"},
+      {{"--batch", "--output-dir=-", "a"},
+       "--output-dir cannot be - (use ./- for a folder of that name)"},
+      {{"--batch", "-"}, "- needs --decode or --encode"},
+      {{"--batch", "--decode", "-", "a", "-"},
+       "- (standard input) can be read only once"},
+      {{"--batch", "--encode", "--", "-", "-"},
+       "- (standard input) can be read only once"},
+      {{"--batch", "--encode", "a", "--name"}, "--name needs a NAME"},
+      {{"--batch", "--encode", "--name", "a.jpg", "a"},
+       "--name needs - as a FILE"},
+      {{"--batch", "--encode", "--name", "", "-"},
+       "--name takes a file name, not: "},
+      {{"--batch", "--encode", "--name=../a.jpg", "-"},
+       "--name takes a file name, not: ../a.jpg"},
+      {{"--batch", "--decode", "--name", "..", "-"},
+       "--name takes a file name, not: .."},
+      {{"--batch", "--decode", "--name", tooLong.substr(1), "-"},
+       "--name takes a file name, not: " + tooLong.substr(1)},
+      {{"--quiet", "a.txt"}, "--quiet needs --batch"},
+      {{"--name", "a", "-"}, "--name needs --batch"},
   };
   for (const Case& c : kCases) {
     const Parsed parsed = Parse(c.words);

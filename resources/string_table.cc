@@ -28,6 +28,9 @@ constexpr StringResource kStrings[] = {
     // The decode session's reports of a failed write or read.
     {IDS_CANT_WRITE_OUTPUT, "Unable to Write Output File"},
     {IDS_CANT_READ_INPUT, "Unable to Read Input File"},
+    // Batch mode, decoding standard input: the temporary file it is copied
+    // into could not be made or written.
+    {IDS_CANT_SPOOL_INPUT, "Unable to Copy Standard Input to a Temporary File"},
     // The session adds ": " and why the MIME module could not be loaded.
     {IDS_MIME_UNAVAILABLE, "MIME Structure Mode Not Available"},
 };

@@ -13,6 +13,7 @@ inline constexpr unsigned IDS_DECODED_FILTER = 7;
 inline constexpr unsigned IDS_ALL_FILTER = 8;
 inline constexpr unsigned IDS_CANT_WRITE_OUTPUT = 9;
 inline constexpr unsigned IDS_CANT_READ_INPUT = 10;
+inline constexpr unsigned IDS_CANT_SPOOL_INPUT = 11;
 // MIME mode's texts, apart from the default mode's.
 inline constexpr unsigned IDS_MIME_UNAVAILABLE = 20;
 

@@ -11,6 +11,8 @@ enum BatchMode {
                  // line handles its file
   kBatchDecode,  // every file decoded, as Decode File does after its dialog
   kBatchEncode,  // every file encoded, as Encode File does after its dialog
+  kBatchList,    // every file decoded as kBatchDecode with listOnly 1: its
+                 // attachments listed on standard output, no file written
 };
 
 // RunBatch's mimeStructure when neither --mime nor --no-mime was given: the
@@ -30,5 +32,16 @@ inline constexpr int kBatchMimeFromSettings = -1;
 int RunBatch(HINSTANCE instance, BatchMode mode, const char* outputDir,
              char* const* files, int fileCount,
              int mimeStructure = kBatchMimeFromSettings);
+
+// The FILE that stands for standard input: "-".
+inline constexpr char kStandardInputFile[] = "-";
+// The name standard input goes by when a batch decodes or encodes "-":
+// the name (and so the type) in the header of its encoding, which goes to
+// standard output; the caption of its messages, and the base of the name
+// of an attachment whose name comes from its data, when it is decoded
+// (spooled into a file without a name in TemporaryFolder(), as the decoder
+// reads a message more than once). "stdin" until set; name is kept, not
+// copied. With kBatchByName "-" is a file of that name.
+void SetStandardInputName(const char* name);
 
 #endif  // PELKOR_SHELL_BATCH_H_

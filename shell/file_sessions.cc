@@ -6,6 +6,7 @@
 #include "encode/encode_file.h"
 #include "platform/windows_api.h"
 #include "resources/string_table.h"
+#include "shell/mime_offer.h"
 #include "shell/shell_paths.h"
 #include "state/app_state.h"
 #include "util/text.h"
@@ -22,6 +23,8 @@ void ResetSessionFields() {
   app.sessionDone = 0;
   app.inputOpen = 0;
   app.badCharSeen = 0;
+  app.inputUnnamed = 0;
+  app.mimeHintCount = 0;
 }
 
 void RefuseInputPath(const char* path, int forDecode) {
@@ -55,6 +58,7 @@ void DecodeTakenFile() {
     return;
   }
   DecodeUntilDone();
+  OfferMimeStructure();
 }
 
 void DecodeFileInMimeMode(const char* path) {

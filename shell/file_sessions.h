@@ -11,7 +11,7 @@ int SessionRunning();
 
 // Sets progressStep to 0; when progressPos is not 0, sets it to 0 and
 // invalidates the main window with erasing; sets progressCount, sessionDone,
-// inputOpen and badCharSeen to 0.
+// inputOpen, inputUnnamed, badCharSeen and mimeHintCount to 0.
 void ResetSessionFields();
 
 // Copies path into fileName. Returns 1, or 0 when it does not fit: fileName is
@@ -29,7 +29,8 @@ void DecodeUntilDone();
 
 // Decodes fileName to the end: through its MIME structure when
 // mimeStructure is 1 (as DecodeFileInMimeMode), else pass by pass
-// (DecodeUntilDone). REQUIRES: ResetSessionFields() since the last session.
+// (DecodeUntilDone), then the hint when that found nothing
+// (OfferMimeStructure). REQUIRES: ResetSessionFields() since the last session.
 void DecodeTakenFile();
 
 // One decode session of path in MIME mode, whatever mimeStructure says:

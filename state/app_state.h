@@ -72,6 +72,8 @@ struct AppState {
   int16_t decodeBusy;       // 1 from a decode session's first open to its end
   int16_t encodeBusy;       // 1 for the whole run of an encode session
   int16_t inputOpen;        // 1 while decodeInput is open between passes
+  int16_t inputUnnamed;     // 1: decodeInput was handed over open (standard
+                            // input, spooled); fileName only names it
   int16_t badCharSeen;      // 1: a body of this session ended at a character
                             // outside the alphabet
   ContentKind contentKind;  // sniffed type of the current decode pass
@@ -111,6 +113,15 @@ struct AppState {
   SafeOutput decodeOutputTarget;  // where decodeOutput goes, and how it gets
                                   // its name when complete
   SafeOutput encodeOutputTarget;  // the same for encodeOutput
+
+  // --- Hint and listing ---
+  int64_t mimeHintCount;  // after a default session that ended with "No
+                          // Data to Decode": the attachments of the file's
+                          // MIME structure, for the shell's hint; 0: no
+                          // hint (decode/mime_hint.h)
+  int16_t listOnly;       // 1: batch mode's --list: a decode counts each
+                          // attachment's bytes, writes no file and lists it
+                          // on standard output (util/listing.h)
 };
 
 // The program's state.

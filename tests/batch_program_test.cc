@@ -7,12 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -405,7 +408,10 @@ TEST_F(BatchProgramTest, MimeSettingAndTheOptionsThatOverrideIt) {
       EXPECT_EQ(ReadFile(Out("late.bin")), "late\n");
     } else {
       EXPECT_EQ(run.status, 1);
-      EXPECT_EQ(run.err, "pelkor: late.eml: No Data to Decode\n");
+      EXPECT_EQ(run.err,
+                "pelkor: late.eml: No Data to Decode\n"
+                "pelkor: late.eml: 1 attachment in its MIME structure; try "
+                "--mime\n");
       EXPECT_TRUE(OutNames().empty());
     }
     if (c.setting != nullptr) {
@@ -462,6 +468,168 @@ TEST_F(BatchProgramTest, MimeModeWithoutItsModuleSaysWhyAndGoesOn) {
   run = Run({"--batch", "--decode", "--output-dir", Out(""), "a.eml"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadFile(Out("a.bin")), "a");
+}
+
+// A file that gives "No Data to Decode" in the default mode gets one more
+// line when its MIME structure holds attachments, counted in words of the
+// right number; nothing more when it holds none, when MIME mode is on (it
+// decodes them), or when the MIME module is missing. Nothing is written.
+TEST_F(BatchProgramTest, NoDataWithAttachmentsInTheMimeStructureSaysHowMany) {
+  const std::string mailDir = PELKOR_MAIL_DIR;
+  fs::copy_file(mailDir + "/mail-mime-parser__m1005.txt", Work("m1005.txt"));
+  fs::copy_file(mailDir + "/mailparser__nodemailer.eml",
+                Work("nodemailer.eml"));
+  // One attachment after a text part longer than the default mode's scans.
+  std::string mail = Mail({"late.bin"}, {"late\n"});
+  std::string text = "--XX\r\nContent-Type: text/plain\r\n\r\n";
+  for (int i = 0; i < 100; ++i) text += "A line of the letter.\r\n";
+  mail.insert(mail.find("--XX"), text);
+  WriteFile(Work("late.eml"), mail);
+  WriteFile(Work("plain.txt"), "Only a letter, nothing attached.\n");
+  WriteFile(Work("empty.txt"), "");
+  fs::create_directories(dir_ / "bin");
+  fs::copy_file(PELKOR_PROGRAM, dir_ / "bin/pelkor");
+  const std::string noModule = (dir_ / "bin/pelkor").string();
+  const auto noData = [](const std::string& file) {
+    return "pelkor: " + file + ": No Data to Decode\n";
+  };
+  const auto hint = [](const std::string& file, const std::string& count) {
+    return "pelkor: " + file + ": " + count +
+           " in its MIME structure; try --mime\n";
+  };
+  struct Case {
+    std::string file;
+    std::vector<std::string> options;
+    std::string program;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"m1005.txt",
+       {},
+       PELKOR_PROGRAM,
+       1,
+       noData("m1005.txt") + hint("m1005.txt", "4 attachments")},
+      {"nodemailer.eml",
+       {"--decode"},
+       PELKOR_PROGRAM,
+       1,
+       noData("nodemailer.eml") + hint("nodemailer.eml", "3 attachments")},
+      {"late.eml",
+       {"--decode"},
+       PELKOR_PROGRAM,
+       1,
+       noData("late.eml") + hint("late.eml", "1 attachment")},
+      {"plain.txt", {}, PELKOR_PROGRAM, 1, noData("plain.txt")},
+      {"empty.txt", {}, PELKOR_PROGRAM, 1, noData("empty.txt")},
+      {"m1005.txt", {}, noModule, 1, noData("m1005.txt")},
+      {"m1005.txt", {"--mime"}, PELKOR_PROGRAM, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + (c.program == noModule ? " without the module" : ""));
+    fs::remove_all(dir_ / "out");
+    fs::create_directories(dir_ / "out");
+    program_ = c.program;
+    std::vector<std::string> args = {"--batch"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"--output-dir", Out(""), c.file});
+    const Result run = Run(args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(OutNames().empty(), c.status != 0);
+  }
+}
+
+// --list decodes into nothing: the output folder stays empty, its time
+// unchanged, and each line tells what the decode that follows writes: its
+// path (free names included), its size, and its type. The messages and the
+// exit status are the decode's.
+TEST_F(BatchProgramTest, ListTellsWhatADecodeWritesAndWritesNothing) {
+  const std::string mailDir = PELKOR_MAIL_DIR;
+  const std::string bundled =
+      std::string(PELKOR_SOURCE_DIR) + "/resources/samples/two-attachments.eml";
+  WriteFile(Work("twice.eml"),
+            Mail({"same.txt", "same.txt"}, {"first\n", "second\n"}));
+  struct Case {
+    std::string file;
+    std::vector<std::string> options;
+    std::set<std::string> types;  // the types listed
+  } cases[] = {
+      {bundled, {}, {"text/plain", "image/gif"}},
+      {bundled, {"--mime"}, {"text/plain", "image/gif"}},
+      {Work("twice.eml"), {}, {"text/plain"}},
+      {Work("twice.eml"), {"--mime"}, {"application/octet-stream"}},
+      {mailDir + "/mail-mime-parser__m0011.txt", {}, {"image/png"}},
+      {mailDir + "/mailparser__nodemailer.eml",
+       {"--mime"},
+       {"image/png", "image/gif", "text/plain"}},
+      {mailDir + "/mail-mime-parser__m1005.txt", {"--mime"}, {"image/png"}},
+      // Nothing to list: no line, the decode's messages.
+      {mailDir + "/mail-mime-parser__m1005.txt", {}, {}},
+  };
+  for (const Case& c : cases) {
+    std::string label = fs::path(c.file).filename().string();
+    for (const std::string& option : c.options) label += " " + option;
+    SCOPED_TRACE(label);
+    fs::remove_all(dir_ / "out");
+    fs::create_directories(dir_ / "out");
+    // A time long past, so that any change to the folder shows.
+    const auto past =
+        fs::file_time_type::clock::now() - std::chrono::hours(1000);
+    fs::last_write_time(dir_ / "out", past);
+    std::vector<std::string> args = {"--batch", "--decode"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"--output-dir", Out(""), c.file});
+    std::vector<std::string> listArgs = args;
+    listArgs[1] = "--list";
+    const Result list = Run(listArgs);
+    EXPECT_TRUE(OutNames().empty());
+    EXPECT_EQ(fs::last_write_time(dir_ / "out"), past);
+
+    const Result decode = Run(args);
+    EXPECT_EQ(list.status, decode.status);
+    EXPECT_EQ(list.err, decode.err);
+    std::map<std::string, uintmax_t> listed;
+    std::set<std::string> types;
+    std::istringstream lines(list.out);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t tab = line.find('\t');
+      const size_t tab2 = line.find('\t', tab + 1);
+      ASSERT_NE(tab2, std::string::npos) << line;
+      listed[line.substr(tab2 + 1)] = std::stoull(line.substr(0, tab));
+      types.insert(line.substr(tab + 1, tab2 - tab - 1));
+    }
+    std::map<std::string, uintmax_t> written;
+    for (const auto& entry : fs::directory_iterator(dir_ / "out")) {
+      written[entry.path().string()] = fs::file_size(entry.path());
+    }
+    EXPECT_EQ(listed, written) << list.out;
+    EXPECT_EQ(types, c.types) << list.out;
+  }
+}
+
+// The names listed are the ones the decode would take now: beside a file
+// that is there (and beside each other), or the name itself with --force.
+TEST_F(BatchProgramTest, ListGivesTheFreeNameOrWithForceTheNameItself) {
+  WriteFile(Work("twice.eml"),
+            Mail({"same.txt", "same.txt"}, {"first\n", "second\n"}));
+  WriteFile(Out("same.txt"), "old\n");
+  for (const std::string mode : {"--no-mime", "--mime"}) {
+    SCOPED_TRACE(mode);
+    Result run =
+        Run({"--batch", "--list", mode, "--output-dir", Out(""), "twice.eml"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string type =
+        mode == "--mime" ? "application/octet-stream" : "text/plain";
+    EXPECT_EQ(run.out, "6\t" + type + "\t" + Out("same-1.txt") + "\n7\t" +
+                           type + "\t" + Out("same-2.txt") + "\n");
+    run = Run({"--batch", "--list", "--force", mode, "--output-dir", Out(""),
+               "twice.eml"});
+    EXPECT_EQ(run.out, "6\t" + type + "\t" + Out("same.txt") + "\n7\t" + type +
+                           "\t" + Out("same.txt") + "\n");
+    EXPECT_EQ(OutNames(), std::set<std::string>{"same.txt"});
+    EXPECT_EQ(ReadFile(Out("same.txt")), "old\n");
+  }
 }
 
 // A mail written by another program (Outlook 2000), checked against Python's

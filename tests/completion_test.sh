@@ -79,19 +79,28 @@ expect "$help_options" pelkor -
 expect "$(lines --batch)" pelkor --b
 
 # Once given, an option is not offered again; --decode and --encode exclude
-# each other, and so do --mime and --no-mime; --help and --version stand alone.
-expect "$(lines --decode --encode --force --mime --no-mime --output-dir)" \
+# each other, and so do --mime and --no-mime, and --list and --encode;
+# --help and --version stand alone.
+expect "$(lines --decode --encode --force --list --mime --name --no-mime --output-dir --quiet)" \
   pelkor --batch --
-expect "$(lines --force --mime --no-mime --output-dir)" \
+expect "$(lines --force --list --mime --name --no-mime --output-dir --quiet)" \
   pelkor --batch --decode --
-expect "$(lines --batch --force --mime --no-mime)" \
+expect "$(lines --batch --force --mime --name --no-mime --quiet)" \
   pelkor --encode --output-dir sub --
-expect "$(lines --decode --encode --force --mime --no-mime)" \
+expect "$(lines --decode --encode --force --list --mime --name --no-mime --quiet)" \
   pelkor --batch --output-dir = sub --
 # --mime and --no-mime exclude each other too.
-expect "$(lines --force --output-dir)" pelkor --batch --decode --mime --
-expect "$(lines --decode --encode)" pelkor --batch --force --no-mime \
-  --output-dir sub --
+expect "$(lines --force --list --name --output-dir --quiet)" \
+  pelkor --batch --decode --mime --
+expect "$(lines --decode --encode --list --name --quiet)" \
+  pelkor --batch --force --no-mime --output-dir sub --
+expect "$(lines --decode --force --mime --name --no-mime --output-dir --quiet)" \
+  pelkor --batch --list --
+# --name takes a name of the user's own: nothing is offered, and it is no
+# FILE.
+expect "" pelkor --batch --encode --name ""
+expect "$(lines --batch --force --mime --no-mime --output-dir --quiet)" \
+  pelkor --encode --name photo.jpg --
 expect "" pelkor --help ""
 expect "" pelkor --version --
 

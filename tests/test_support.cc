@@ -172,6 +172,17 @@ std::string TestNameOf(const std::string& file) {
   return name;
 }
 
+void ExecProgram(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(PELKOR_PROGRAM));
+  for (const std::string& arg : args) {
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  }
+  argv.push_back(nullptr);
+  execv(PELKOR_PROGRAM, argv.data());
+  _exit(127);
+}
+
 int CountOpenDescriptors() {
   DIR* dir = opendir("/proc/self/fd");
   if (dir == nullptr) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/fake/fake_platform.h"
 #include "platform/windows_api.h"
@@ -67,6 +68,10 @@ std::string ShellQuoted(const std::string& text);
 // A file name as a name for a parameterised test: every character that is
 // not a letter or a digit becomes '_'.
 std::string TestNameOf(const std::string& file);
+
+// In a child process: runs the built program (PELKOR_PROGRAM) with args in
+// place of it; exits with 127 when it cannot.
+[[noreturn]] void ExecProgram(const std::vector<std::string>& args);
 
 // The number of file descriptors the process holds now (the entries of
 // /proc/self/fd, less the one used to list them).

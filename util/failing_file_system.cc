@@ -45,6 +45,13 @@ struct FailingCalls {
     return Opened(fd, pathTemplate);
   }
 
+  // A new descriptor counts as an open of the file it shares.
+  static int Duplicate(int fd) {
+    const std::string path = active->PathOf(fd);
+    if (active->Fails(FileCall::kOpen, path)) return -1;
+    return Opened(System().duplicate(fd), path);
+  }
+
   static ssize_t Read(int fd, void* buffer, size_t size) {
     if (active->Fails(FileCall::kRead, active->PathOf(fd))) return -1;
     return System().read(fd, buffer, size);
@@ -167,6 +174,7 @@ constexpr FileSystem kFailing = {
     .unlink = FailingCalls::Unlink,
     .unlinkAt = FailingCalls::UnlinkAt,
     .realPath = FailingCalls::RealPath,
+    .duplicate = FailingCalls::Duplicate,
 };
 
 constexpr const char* kCallNames[kFileCallKinds] = {

@@ -12,7 +12,7 @@
 
 // The kinds of call a test counts and fails.
 enum class FileCall {
-  kOpen,     // open or openAt of an existing file or folder
+  kOpen,     // open or openAt of an existing file or folder, duplicate
   kCreate,   // open or openAt with O_CREAT or O_TMPFILE, makeTemp
   kRead,     // read, readAt
   kWrite,    // write

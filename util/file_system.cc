@@ -21,6 +21,8 @@ int PosixRenameAt(int fromDirFd, const char* from, int toDirFd, const char* to,
   return renameat2(fromDirFd, from, toDirFd, to, flags);
 }
 
+int PosixDuplicate(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
 constexpr FileSystem kPosix = {
     .open = PosixOpen,
     .openAt = PosixOpenAt,
@@ -43,6 +45,7 @@ constexpr FileSystem kPosix = {
     .unlink = unlink,
     .unlinkAt = unlinkat,
     .realPath = realpath,
+    .duplicate = PosixDuplicate,
 };
 
 const FileSystem* current = &kPosix;

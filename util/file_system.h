@@ -51,6 +51,9 @@ struct FileSystem {
   int (*unlinkAt)(int dirFd, const char* path, int flags);  // AT_REMOVEDIR
   // realpath(3) into resolved, which holds PATH_MAX bytes.
   char* (*realPath)(const char* path, char* resolved);
+  // fcntl(fd, F_DUPFD_CLOEXEC, 0): a new descriptor of the open file fd (a
+  // stream of its own over standard input or output, which stay open).
+  int (*duplicate)(int fd);
 };
 
 // The calls in use: PosixFileSystem() unless a test installed others.

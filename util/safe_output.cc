@@ -235,6 +235,23 @@ int SafeOutputOpen(SafeOutput* target, Stream* stream, const char* path,
   return 1;
 }
 
+int SafeOutputOpenDescriptor(SafeOutput* target, Stream* stream, int fd,
+                             const char* name) {
+  *target = SafeOutput{};
+  if (!CopyText(target->target, kMaxPath, name)) {
+    errno = ENAMETOOLONG;
+    return 0;
+  }
+  int own;
+  do {
+    own = Files().duplicate(fd);
+  } while (own < 0 && errno == EINTR);
+  if (own < 0) return 0;
+  StreamOpenDescriptor(stream, own, "wb");
+  target->kind = kOutputDirect;
+  return 1;
+}
+
 int SafeOutputCommit(SafeOutput* target, Stream* stream) {
   switch (target->kind) {
     case kOutputDirect:

@@ -94,6 +94,15 @@ enum SafeOutputResult {
 int SafeOutputOpen(SafeOutput* target, Stream* stream, const char* path,
                    SafeOutputRules rules);
 
+// Takes a new descriptor of fd, already open (standard output), into stream
+// as a direct output named name (for messages only): written in place, as
+// a FIFO is, never through a file without a name; the commit closes the
+// new descriptor and says whether every write and the close went through,
+// and fd itself stays open. Returns 1, or 0 with errno set.
+// REQUIRES: target and stream closed.
+int SafeOutputOpenDescriptor(SafeOutput* target, Stream* stream, int fd,
+                             const char* name);
+
 // Writes what waits in stream, closes it and gives the file its name.
 // Returns a SafeOutputResult; on any result but kOutputNameTaken the output
 // is closed afterwards.

@@ -81,15 +81,17 @@ int StreamOpenDescriptor(Stream* stream, int fd, const char* mode) {
   stream->serial = lastSerial;
   stream->isOpen = 1;
   stream->writing = write ? 1 : 0;
-  stream->unseekable =
-      !write && Files().seek(fd, 0, SEEK_CUR) < 0 ? 1 : 0;
+  // A file is read from the descriptor's position: standard input may have
+  // been read in part before the program got it.
+  const off_t at = write ? 0 : Files().seek(fd, 0, SEEK_CUR);
+  stream->unseekable = at < 0 ? 1 : 0;
   stream->eof = 0;
   stream->error = 0;
-  stream->bufferPos = 0;
+  stream->bufferPos = at > 0 ? at : 0;
   stream->head = 0;
   stream->tail = 0;
   stream->readBefore = 0;
-  stream->runStart = 0;
+  stream->runStart = stream->bufferPos;
   return 1;
 }
 

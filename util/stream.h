@@ -33,9 +33,9 @@ struct Stream {
 // binary). Returns 1, or 0 when it cannot be opened: a directory is refused
 // for reading, and a FIFO never blocks the open. REQUIRES: stream closed.
 int StreamOpen(Stream* stream, const char* path, const char* mode);
-// Takes fd, already open, as a stream that reads ("rb") from the start of
-// the file (a pipe: from where it stands) or writes ("wb") at the
-// descriptor's position; StreamClose closes it. Returns 1.
+// Takes fd, already open, as a stream that reads ("rb") or writes ("wb")
+// from the descriptor's position (a pipe: from where it stands);
+// StreamClose closes it. Returns 1.
 // REQUIRES: stream closed.
 int StreamOpenDescriptor(Stream* stream, int fd, const char* mode);
 // 1 when the open file is a character or block device (/dev/zero, a disk)

@@ -185,7 +185,7 @@ void HandOut(MimeReader* reader, int16_t file, const MimeLeaf* leaf,
       ExtensionOfBytes(&magic, &magicFailed, bytes, n, extension,
                        sizeof extension);
     } else {
-      ExtensionOfType(kMimeTypesTable, leaf->type, extension, sizeof extension);
+      ExtensionOfType(leaf->type, extension, sizeof extension);
     }
     NamelessName(reader->base, extension, out->name, kMimeNameCapacity);
   }

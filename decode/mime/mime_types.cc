@@ -3,15 +3,10 @@
 
 #include <cstring>
 
-#include "util/stream.h"
 #include "util/text.h"
+#include "util/types_table.h"
 
 namespace {
-
-// Lines of the table longer than this are read in pieces; a type line of
-// the table is far shorter.
-constexpr int kTableLineCapacity = 1024;
-constexpr char kBlanks[] = " \t\r\n";
 
 // Copies the first word of text that consists of safe characters for an
 // extension (letters, digits, '-', '+', '_') into extension; empty if the
@@ -31,32 +26,12 @@ void CopyExtension(const char* text, size_t length, char* extension,
 
 }  // namespace
 
-void ExtensionOfType(const char* table, const char* type, char* extension,
-                     int capacity) {
+void ExtensionOfType(const char* type, char* extension, int capacity) {
   extension[0] = '\0';
-  // The stream's buffer is too large for the stack.
-  static Stream file;
-  if (!StreamOpen(&file, table, "rb")) return;
-  char line[kTableLineCapacity];
-  bool lineStart = true;
-  int length;
-  while ((length = StreamReadLine(&file, line, sizeof line)) > 0) {
-    const bool wasLineStart = lineStart;
-    lineStart = line[length - 1] == '\n';
-    if (!wasLineStart || line[0] == '#') continue;
-    const size_t typeLength = std::strcspn(line, kBlanks);
-    if (typeLength == 0 || line[typeLength] == '\0') continue;
-    line[typeLength] = '\0';
-    if (!EqualsIgnoreCaseAscii(line, type)) continue;
-    const char* rest = line + typeLength + 1;
-    rest += std::strspn(rest, kBlanks);
-    const size_t found = std::strcspn(rest, kBlanks);
-    if (found > 0) {
-      CopyExtension(rest, found, extension, capacity);
-      break;
-    }
+  const char* found = TableExtensionOfType(type);
+  if (found != nullptr) {
+    CopyExtension(found, std::strlen(found), extension, capacity);
   }
-  StreamClose(&file);
 }
 
 void ExtensionOfBytes(magic_t* magic, int16_t* failed,

@@ -8,14 +8,10 @@
 
 #include <cstdint>
 
-// The system's table of MIME types and their extensions.
-inline constexpr char kMimeTypesTable[] = "/etc/mime.types";
-
-// Puts into extension (without the dot) the first extension that table
-// lists for type (compared in any letter case); empty when it lists none or
-// cannot be read. REQUIRES: capacity >= 1.
-void ExtensionOfType(const char* table, const char* type, char* extension,
-                     int capacity);
+// Puts into extension (without the dot) the first extension the system's
+// table (util/types_table.h) lists for type (compared in any letter case);
+// empty when it lists none or cannot be read. REQUIRES: capacity >= 1.
+void ExtensionOfType(const char* type, char* extension, int capacity);
 
 // Puts into extension the first extension libmagic gives for the n bytes at
 // data (the start of a body), or empty when it knows none. *magic is opened

@@ -67,6 +67,23 @@ int FreeNameSlot(const FreeNameMemory* memory, uint64_t key) {
   return home;
 }
 
+// A listing's answer: remembered as a name in use (number 0, so that the
+// next free name beside it is -1), unless the memory knows it already.
+void RememberAnswer(FreeNameMemory* memory, const char* answer) {
+  const uint64_t key = PathKey(answer);
+  const int slot = FreeNameSlot(memory, key);
+  if (memory->keys[slot] == key) return;
+  memory->keys[slot] = key;
+  memory->numbers[slot] = 0;
+}
+
+// A listing's earlier answer, which no file stands for.
+bool AnsweredBefore(const FreeNameMemory* memory, const char* path) {
+  if (memory == nullptr || memory->answersInUse == 0) return false;
+  const uint64_t key = PathKey(path);
+  return memory->keys[FreeNameSlot(memory, key)] == key;
+}
+
 }  // namespace
 
 int FindFreeName(const char* path, char* out, int capacity,
@@ -92,7 +109,7 @@ int FindFreeName(const char* path, char* out, int capacity,
       out[0] = '\0';
       return 0;
     }
-    if (!NameInUse(out)) {
+    if (!NameInUse(out) && !AnsweredBefore(memory, out)) {
       if (memory != nullptr) {
         memory->keys[slot] = key;
         memory->numbers[slot] = static_cast<int16_t>(number);
@@ -124,7 +141,8 @@ int AnswerFileDialog(OPENFILENAME* dialog, bool replace, const char** reason,
   }
   const char* answer = path;
   char freeName[kMaxPath];
-  if ((dialog->Flags & OFN_OVERWRITEPROMPT) && !replace && NameInUse(path)) {
+  if ((dialog->Flags & OFN_OVERWRITEPROMPT) && !replace &&
+      (NameInUse(path) || AnsweredBefore(memory, path))) {
     *reason = "No Free Name";
     if (!FindFreeName(path, freeName, kMaxPath, memory)) return 0;
     answer = freeName;
@@ -132,6 +150,9 @@ int AnswerFileDialog(OPENFILENAME* dialog, bool replace, const char** reason,
   *reason = "Path Too Long";
   if (std::strlen(answer) + 1 > dialog->nMaxFile) return 0;
   CopyText(dialog->lpstrFile, static_cast<int>(dialog->nMaxFile), answer);
+  if (memory != nullptr && memory->answersInUse != 0) {
+    RememberAnswer(memory, answer);
+  }
   *reason = "";
   return 1;
 }

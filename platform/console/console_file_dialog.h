@@ -18,6 +18,9 @@ inline constexpr int kFreeNameSlots = 1024;
 struct FreeNameMemory {
   uint64_t keys[kFreeNameSlots];  // hash of the path, 0 for an empty slot
   int16_t numbers[kFreeNameSlots];
+  // 1: a listing, which writes nothing: every name answered counts as in
+  // use for the rest of the run, as the file a decode writes there would.
+  int16_t answersInUse;
 };
 
 // Answers dialog as OK on its proposal: the path is lpstrFile when it is
@@ -31,7 +34,9 @@ struct FreeNameMemory {
 // is no such answer (no proposal, a check fails, no free name, or the path
 // does not fit nMaxFile), with the reason in reason (a constant text).
 // With memory, a free name is looked for from the number after the last one
-// given out for that path in this run (see FindFreeName).
+// given out for that path in this run (see FindFreeName); with its
+// answersInUse, a name answered before in this run counts as an existing
+// file (as far as the memory's slots hold it).
 int AnswerFileDialog(OPENFILENAME* dialog, bool replace, const char** reason,
                      FreeNameMemory* memory = nullptr);
 

@@ -133,6 +133,37 @@ TEST_F(ConsoleFileDialogTest, ARunGoesOnFromTheLastFreeNumberOfEachName) {
   EXPECT_EQ(std::string(out), dir_ + "/a-1.jpg");
 }
 
+// A listing writes nothing, so the names it answered are taken as in use:
+// it answers what a decode of the same run would, where each answer is a
+// file by the next dialog.
+TEST_F(ConsoleFileDialogTest, AListingTakesItsOwnAnswersAsNamesInUse) {
+  FreeNameMemory memory{};
+  memory.answersInUse = 1;
+  auto Listed = [&](const std::string& name, bool replace = false) {
+    CopyText(buffer_, kMaxPath, name.c_str());
+    OPENFILENAME dialog{};
+    dialog.lpstrFile = buffer_;
+    dialog.nMaxFile = kMaxPath;
+    dialog.lpstrInitialDir = dir_.c_str();
+    dialog.Flags = kSaveFlags;
+    EXPECT_EQ(AnswerFileDialog(&dialog, replace, &reason_, &memory), 1);
+    return std::string(buffer_).substr(dir_.size() + 1);
+  };
+  Touch("b.gif");
+  EXPECT_EQ(Listed("a.txt"), "a.txt");
+  EXPECT_EQ(Listed("a.txt"), "a-1.txt");
+  EXPECT_EQ(Listed("a-2.txt"), "a-2.txt");  // its own name, once
+  EXPECT_EQ(Listed("a.txt"), "a-3.txt");    // past the -2 answered
+  EXPECT_EQ(Listed("a-1.txt"), "a-1-1.txt");
+  EXPECT_EQ(Listed("b.gif"), "b-1.gif");  // a file there, as always
+  EXPECT_EQ(Listed("a.txt", true), "a.txt") << "--force replaces";
+  EXPECT_TRUE(!fs::exists(dir_ + "/a.txt"));
+  // A decode's memory: the file on disk decides.
+  memory = FreeNameMemory{};
+  EXPECT_EQ(Listed("a.txt"), "a.txt");
+  EXPECT_EQ(Listed("a.txt"), "a.txt");
+}
+
 // More names than slots: each still gets a free name, the ones that lost
 // their slot by looking again from 1.
 TEST_F(ConsoleFileDialogTest, MoreNamesThanTheMemoryHoldsStillGetFreeNames) {

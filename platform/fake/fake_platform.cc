@@ -31,6 +31,10 @@ void FakeBackend::AnswerFileDialog(const std::string& path) {
 
 void FakeBackend::CancelFileDialog() { fileAnswers_.push_back({false, ""}); }
 
+void FakeBackend::AnswerMessageBox(int answer) {
+  boxAnswers_.push_back(answer);
+}
+
 void FakeBackend::ScriptDialog(std::vector<DialogAction> actions) {
   dialogScripts_.push_back(std::move(actions));
 }
@@ -153,7 +157,14 @@ void FakeBackend::FocusChanged(HWND) {}
 int FakeBackend::ShowMessageBox(LPCSTR text, LPCSTR caption, UINT type) {
   messageBoxes.push_back({text, caption, type});
   if (onMessageBox) onMessageBox(messageBoxes.back());
-  return IDOK;
+  if (!boxAnswers_.empty()) {
+    const int answer = boxAnswers_.front();
+    boxAnswers_.pop_front();
+    return answer;
+  }
+  if ((type & MB_TYPEMASK) != MB_YESNO) return IDOK;
+  ++unscriptedDialogs;
+  return IDNO;
 }
 
 BOOL FakeBackend::ShowFileDialog(OPENFILENAME* dialog, bool save) {

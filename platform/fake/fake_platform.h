@@ -100,6 +100,10 @@ class FakeBackend : public Backend {
   // The script. File dialogs take answers in order: a path (OK) or cancel.
   void AnswerFileDialog(const std::string& path);
   void CancelFileDialog();
+  // Message boxes take answers in order (IDOK, IDCANCEL, IDYES, IDNO); a box
+  // with none left answers IDOK, a question (MB_YESNO) IDNO, counted in
+  // unscriptedDialogs.
+  void AnswerMessageBox(int answer);
   // Template dialogs take one list of actions each, in order; a dialog with
   // no list left is cancelled.
   void ScriptDialog(std::vector<DialogAction> actions);
@@ -147,6 +151,7 @@ class FakeBackend : public Backend {
     std::string path;
   };
   std::deque<FileAnswer> fileAnswers_;
+  std::deque<int> boxAnswers_;
   std::deque<std::vector<DialogAction>> dialogScripts_;
   std::deque<std::function<void()>> input_;
   bool painting_ = false;

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
@@ -25,6 +26,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/profile/profile.h"
 #include "platform/qt/qt_dialogs.h"
@@ -411,6 +413,63 @@ TEST_F(ProgramTest, DroppedFilesAreEncodedAndDecodedToTheEnd) {
   for (int x = 2; x < 297; ++x) {
     ASSERT_NE(client.pixel(x, 25), qRgb(0, 0, 0)) << "column " << x;
   }
+}
+
+// A saved mail whose one attachment follows a text part longer than the
+// default mode looks ahead: "No Data to Decode", then the offer of MIME
+// mode, in a Yes and No box with those words; Yes saves the attachment.
+TEST_F(ProgramTest, NoDataOffersMimeModeAndYesReadsTheMessage) {
+  std::string mail =
+      "From: a@example.org\r\nMIME-Version: 1.0\r\n"
+      "Content-Type: multipart/mixed; boundary=\"XX\"\r\n\r\n"
+      "--XX\r\nContent-Type: text/plain\r\n\r\n";
+  for (int i = 0; i < 100; ++i) mail += "A line of the letter.\r\n";
+  mail +=
+      "--XX\r\nContent-Type: application/octet-stream; name=\"late.bin\"\r\n"
+      "Content-Transfer-Encoding: base64\r\n\r\nbGF0ZQo=\r\n--XX--\r\n";
+  const std::string path = WriteFile("in/late.txt", mail);
+  std::filesystem::create_directories(Path("out"));
+  WriteIni("[Options]\nautodecode=1\n[Directories]\ndoutputdir=" + Path("out") +
+           "\n");
+  StartProgram();
+  const QString question =
+      "This message holds 1 attachment in its MIME structure. Read it now?";
+  std::vector<QString> texts;
+  bool yesAndNo = false;
+  // Each box answered once it is the one up.
+  std::function<void(int)> answer = [&](int triesLeft) {
+    WhenIdle([&, triesLeft] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      const size_t seen = texts.size();
+      if (box != nullptr && box->isVisible() &&
+          box->text() == (seen == 0 ? "No Data to Decode" : question)) {
+        texts.push_back(box->text());
+        EXPECT_EQ(box->windowTitle(), QString::fromStdString(path));
+        if (seen == 0) {
+          box->button(QMessageBox::Ok)->click();
+          answer(10000);
+          return;
+        }
+        yesAndNo =
+            box->standardButtons() == (QMessageBox::Yes | QMessageBox::No);
+        box->button(QMessageBox::Yes)->click();
+        return;
+      }
+      if (triesLeft > 0) {
+        answer(triesLeft - 1);
+      } else {
+        ADD_FAILURE() << "box " << seen << " never came";
+      }
+    });
+  };
+  answer(10000);
+  RunCommandLineFile(path.c_str());
+  DeliverAll();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_TRUE(yesAndNo);
+  EXPECT_EQ(ReadFile(Path("out/late.bin")), "late\n");
+  EXPECT_EQ(app.mimeStructure, 0) << "the option stays as it is";
+  EXPECT_EQ(frame_->windowTitle(), "Pelkor");
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 # share/bash-completion/completions/pelkor, where bash-completion loads it.
 #
 # Options are offered until "--"; each only once, and not --decode with
-# --encode nor --mime with --no-mime. Every mode reads any file (saved mail has many extensions, and a
+# --encode nor --mime with --no-mime nor --list with --encode. Every mode reads any file (saved mail has many extensions, and a
 # file that is not encoded text is encoded), so FILE completes every file
-# name; --output-dir completes directories.
+# name; --output-dir completes directories; "-" (standard input) is typed.
 
 _pelkor()
 {
@@ -15,6 +15,9 @@ _pelkor()
     --output-dir)
       _filedir -d
       return
+      ;;
+    --name)
+      return  # any name the user makes up
       ;;
   esac
   $split && return
@@ -28,20 +31,22 @@ _pelkor()
     fi
     case $word in
       --help | --version) return ;;  # nothing follows them
-      --output-dir) ((i++)) ;;       # its DIR is no FILE
+      --output-dir | --name) ((i++)) ;;  # DIR, NAME: no FILE
     esac
     [[ $word == --* ]] && given+="${word%%=*} "
   done
 
   if ! $options_ended && [[ $cur == -* ]]; then
     local option offered=()
-    for option in --batch --decode --encode --force --output-dir \
-      --mime --no-mime; do
+    for option in --batch --decode --encode --force --output-dir --name \
+      --quiet --mime --no-mime --list; do
       [[ $given == *" $option "* ]] && continue
       [[ $option == --mime && $given == *" --no-mime "* ]] && continue
       [[ $option == --no-mime && $given == *" --mime "* ]] && continue
       [[ $option == --decode && $given == *" --encode "* ]] && continue
       [[ $option == --encode && $given == *" --decode "* ]] && continue
+      [[ $option == --list && $given == *" --encode "* ]] && continue
+      [[ $option == --encode && $given == *" --list "* ]] && continue
       offered+=("$option")
     done
     # --help and --version stand alone.
