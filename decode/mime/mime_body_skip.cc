@@ -59,7 +59,7 @@ int64_t LastLineOf(MimeReader* reader, int fd, int64_t from, int64_t end) {
 
 int64_t SkipBodyLines(MimeReader* reader, int fd, int64_t from, int64_t end,
                       bool inMultipart) {
-  if (end - from <= kMimeScratchSize) return from;
+  if (end <= from) return from;
   if (!inMultipart) return LastLineOf(reader, fd, from, end);
   unsigned char* const block = reader->scratch;
   LineStarts starts{from, -1};
