@@ -172,6 +172,8 @@ void DecodeMimeSession(const char* path) {
   // The bar runs over the input's bytes, the bodies' bytes counted as the
   // engine decodes them; the fast pump rhythm starts afresh.
   app.progressStep = ProgressStepForSize(size);
+  app.mime.session += 1;
+  app.mime.inputSize = size;
   app.pumpPointsPassed = 0;
   app.lastPumpNanos = 0;
   app.decodeBusy = 1;

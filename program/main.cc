@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -56,10 +57,29 @@ constexpr char kProgressDelay[] = "PELKOR_PROGRESS_DELAY_MS";
 const char* const kNotices[] = {FindStringResource(IDS_NO_DATA), kMimeHintEnd,
                                 nullptr};
 
+// The progress line's numbers for the inputs of MIME-mode sessions, apart
+// from the streams' serials.
+constexpr uint32_t kMimeProgressInput = 0x80000000u;
+
 // How far the running session has read its input, for the progress line:
 // the position in it and its size (a file's, looked up once per input; 0
 // for a pipe), at the time its last pump read the clock.
 void ReadProgress(ProgressReading* reading) {
+  if (app.mime.reader != nullptr && app.decodeBusy) {
+    // MIME mode: the engine reads the file itself, and the units counted
+    // are the bodies' bytes decoded so far, as the bar shows them. Its
+    // reading of the structure pumps once per 64 KiB read, without the
+    // codec's clock: the clock is read here.
+    reading->input = kMimeProgressInput | app.mime.session;
+    reading->done = static_cast<int64_t>(
+        static_cast<uint64_t>(app.progressPos) * app.progressStep +
+        app.progressCount);
+    reading->total = app.mime.inputSize;
+    reading->nowNanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    return;
+  }
   const Stream* input = app.encodeBusy   ? &app.encodeInput
                         : app.decodeBusy ? &app.decodeInput
                                          : nullptr;

@@ -49,6 +49,9 @@ struct MimeState {
   int32_t readLimit;    // 0: GMime's parser is handed as much as it asks
                         // for; tests set a limit, which moves where its
                         // reads end (its header parsing depends on that)
+  uint32_t session;     // MIME-mode sessions of the run so far: the
+                        // running one's number, for the progress line
+  int64_t inputSize;    // the running session's input size in bytes
 };
 
 #endif  // PELKOR_STATE_MIME_STATE_H_

@@ -67,36 +67,42 @@ class ProgressTerminalTest : public ::testing::Test {
   test::TempDir dir_;
 };
 
+// In both decode modes: the MIME-structure mode's engine reads the file
+// itself, and its line counts the bodies' bytes.
 TEST_F(ProgressTerminalTest, LineIsDrawnInPlaceAndClearedBeforeMessages) {
   const std::string bytes = test::RandomBytes(3 << 20, 7);
   test::WriteFile(
       dir_.File("big.B64"),
       test::EncodedHeader("big.bin") + test::Base64Text(bytes, 72, "\r\n"));
-  const Result run = RunOnTerminal(
-      {"--batch", "--decode", "--output-dir", dir_.path(), "big.B64", "gone"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(test::ReadFile(dir_.File("big.bin")), bytes);
-  const std::string& out = run.terminal;
-  const size_t first = out.find("\rdecoding big.B64  ");
-  ASSERT_NE(first, std::string::npos) << out;
-  // Percent, bytes of the size, and a rate, then the rest of the line
-  // cleared.
-  const size_t end = out.find("\033[K", first);
-  ASSERT_NE(end, std::string::npos);
-  const std::string line = out.substr(first + 1, end - first - 1);
-  EXPECT_NE(line.find("% "), std::string::npos) << line;
-  // The mail is the 3 MiB in Base64 and a header.
-  EXPECT_NE(line.find(" of 4.1 MiB  "), std::string::npos) << line;
-  EXPECT_NE(line.find("/s"), std::string::npos) << line;
-  EXPECT_EQ(line.find('\n'), std::string::npos) << line;
-  // The message comes on a line of its own: the progress line was cleared
-  // first, and nothing of it follows.
-  const std::string message =
-      std::string(kClearLine) + "pelkor: gone: Unable to Open Input File";
-  const size_t at = out.find(message);
-  ASSERT_NE(at, std::string::npos) << out;
-  EXPECT_EQ(out.find("decoding", at), std::string::npos) << out;
-  EXPECT_EQ(out.rfind("\rdecoding"), out.rfind("\rdecoding", at));
+  for (const char* mode : {"--no-mime", "--mime"}) {
+    SCOPED_TRACE(mode);
+    const Result run =
+        RunOnTerminal({"--batch", "--decode", mode, "--force", "--output-dir",
+                       dir_.path(), "big.B64", "gone"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(test::ReadFile(dir_.File("big.bin")), bytes);
+    const std::string& out = run.terminal;
+    const size_t first = out.find("\rdecoding big.B64  ");
+    ASSERT_NE(first, std::string::npos) << out;
+    // Percent, bytes of the size, and a rate, then the rest of the line
+    // cleared.
+    const size_t end = out.find("\033[K", first);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = out.substr(first + 1, end - first - 1);
+    EXPECT_NE(line.find("% "), std::string::npos) << line;
+    // The mail is the 3 MiB in Base64 and a header.
+    EXPECT_NE(line.find(" of 4.1 MiB  "), std::string::npos) << line;
+    EXPECT_NE(line.find("/s"), std::string::npos) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    // The message comes on a line of its own: the progress line was cleared
+    // first, and nothing of it follows.
+    const std::string message =
+        std::string(kClearLine) + "pelkor: gone: Unable to Open Input File";
+    const size_t at = out.find(message);
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.find("decoding", at), std::string::npos) << out;
+    EXPECT_EQ(out.rfind("\rdecoding"), out.rfind("\rdecoding", at));
+  }
 }
 
 TEST_F(ProgressTerminalTest, QuietShowsNoLineAndSmallInputsNone) {
