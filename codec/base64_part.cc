@@ -1,10 +1,10 @@
 // The RFC 2045 Base64 loop of a MIME part. The exact path takes every byte
 // through StreamGetByte, one step of the decoder and one progress unit. The
 // block path decodes runs of plain characters and skipped bytes straight
-// between the two stream buffers (runs of whole groups with the CPU's vector
-// loop where no bits are left over), as many as can be counted before the
-// next check of the pump rhythm or progress step, and hands each pad back to
-// the exact path.
+// between the two stream buffers (where no bits are left over, runs of lines
+// of one shape and runs of whole groups with the CPU's vector loops), as
+// many as can be counted before the next check of the pump rhythm or
+// progress step, and hands each pad back to the exact path.
 #include "codec/base64_part.h"
 
 #include <bit>
@@ -111,17 +111,49 @@ inline void PutGroupBytes(unsigned char* dst, uint32_t group) {
   std::memcpy(dst, &bytes, sizeof bytes);
 }
 
+// The shape of the line that starts at s: its characters before its line
+// end and the line end's bytes, when the line ends before end and is one a
+// DecodeLineRunsLoop takes; else chars is 0. Reads up to the line's end
+// only, so that looking at each line once costs no more than the line.
+struct LineShape {
+  int chars;
+  int lineEnd;
+};
+
+LineShape ShapeOfLine(const unsigned char* s, const unsigned char* end) {
+  size_t look = static_cast<size_t>(end - s);
+  if (look > kLineRunMaxChars + kLineEndCrLf) {
+    look = kLineRunMaxChars + kLineEndCrLf;
+  }
+  const void* feed = std::memchr(s, '\n', look);
+  if (feed == nullptr) return {0, 0};
+  int chars = static_cast<int>(static_cast<const unsigned char*>(feed) - s);
+  int lineEnd = kLineEndLf;
+  if (chars > 0 && s[chars - 1] == '\r') {
+    --chars;
+    lineEnd = kLineEndCrLf;
+  }
+  if (chars % kCharsPerQuad != 0 || chars < kLineRunMinChars ||
+      chars > kLineRunMaxChars) {
+    return {0, 0};
+  }
+  return {chars, lineEnd};
+}
+
 // The block path: decodes the n bytes at the input's head, all of them in
 // its buffer, as n calls of Step would, but stops before a pad (which the
-// caller hands to Step). Four plain characters in a row go into the
-// accumulator at once, runs of such groups through the vector loop when the
-// accumulator holds no live bits (a line of 76 characters ends with none).
+// caller hands to Step). With no live bits in the accumulator, a run of
+// lines of one shape (72 or 76 characters and CR LF or LF, say) goes
+// through the vector loop that runs across their line ends, and a run of
+// whole groups through the one of groups; elsewhere four plain characters
+// in a row go into the accumulator at once.
 // The output buffer is flushed when a byte is due and it is full, as
 // StreamPutByte does. Returns the bytes taken.
 uint32_t DecodeBlock(PartState* state, Stream* input, uint32_t n,
                      Stream* output) {
   const PartTables& t = Tables();
   const DecodeQuadsLoop vectorQuads = ActiveVectorLoops().decodeQuads;
+  const DecodeLineRunsLoop lineRuns = ActiveVectorLoops().decodeLineRuns;
   const unsigned char* const start = input->buffer + input->head;
   const unsigned char* const end = start + n;
   const unsigned char* s = start;
@@ -130,7 +162,33 @@ uint32_t DecodeBlock(PartState* state, Stream* input, uint32_t n,
   uint32_t bits = state->bits;
   int count = state->count;
   bool data = false;
+  // Whether s is at the start of a line: a line run is tried there only, so
+  // each line is looked at once.
+  bool lineStart = input->head == 0 || s[-1] == '\n';
   while (s < end) {
+    if (lineStart && count == 0 && lineRuns != nullptr) {
+      lineStart = false;
+      const LineShape shape = ShapeOfLine(s, end);
+      if (shape.chars > 0) {
+        const auto stride = static_cast<size_t>(shape.chars + shape.lineEnd);
+        const auto lineBytes =
+            static_cast<size_t>(shape.chars / kCharsPerQuad * kBytesPerQuad);
+        size_t lines = static_cast<size_t>(end - s) / stride;
+        const auto room = static_cast<size_t>(full - dst) / lineBytes;
+        if (room < lines) lines = room;
+        const size_t decoded =
+            lines > 0 ? lineRuns(s, lines, shape.chars, shape.lineEnd, dst) : 0;
+        if (decoded > 0) {
+          s += decoded * stride;
+          dst += decoded * lineBytes;
+          data = true;
+          // A line of another shape stopped the run: it may start a run
+          // of its own (a shorter last line does not).
+          lineStart = decoded < lines;
+          continue;
+        }
+      }
+    }
     size_t quads = static_cast<size_t>(end - s) / kCharsPerQuad;
     const std::ptrdiff_t free = full - dst - 1;
     const size_t room =
@@ -162,7 +220,7 @@ uint32_t DecodeBlock(PartState* state, Stream* input, uint32_t n,
     if (s == end) break;
     const uint32_t entry = t.single[*s];
     if (entry == kSkipped) {
-      ++s;
+      lineStart = *s++ == '\n';
       continue;
     }
     if (entry == kPad) break;

@@ -11,9 +11,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec/base64_part.h"
@@ -168,7 +170,9 @@ class Base64PartDifferentialTest : public test::PelkorTest {
                      const Start& start, const std::string& label) {
     const int turn = turn_++;
     const int rhythm = turn % kRhythmCount;
-    const CodecPath path = paths_[(turn / kRhythmCount) % paths_.size()];
+    const CodecPath path = forcedPath_ >= 0
+                               ? static_cast<CodecPath>(forcedPath_)
+                               : paths_[(turn / kRhythmCount) % paths_.size()];
     SCOPED_TRACE(label + ", step " + std::to_string(start.progressStep) +
                  ", count " + std::to_string(start.progressCount) +
                  ", close at pump " + std::to_string(start.closeAtPump) +
@@ -236,6 +240,7 @@ class Base64PartDifferentialTest : public test::PelkorTest {
   Stream output_{};
   std::mt19937 random_{20240917};
   int turn_ = 0;
+  int forcedPath_ = -1;  // a CodecPath every block run takes, or -1
   const std::vector<CodecPath> paths_ = FastPaths();
 };
 
@@ -299,6 +304,67 @@ TEST_F(Base64PartDifferentialTest, AcrossBufferRefillsAndFlushes) {
   ExpectSameForEveryStep(lines, 40001, 100003, "inside the file");
   // A range longer than the file: the input ends first.
   ExpectSameForEveryStep(oddLines, 3, oddLines.size() + 1000, "past the end");
+}
+
+// Bodies in the line shapes mail programs write (72 or 76 characters, CR LF
+// or LF), which the block path takes a run of lines at a time, on every
+// set of loops: whole, with stray bytes and lines, with pads and a short
+// last line, and in ranges that start and end inside a line, across buffer
+// refills that fall at every place in a line.
+TEST_F(Base64PartDifferentialTest, LineShapesOnEveryPath) {
+  std::vector<std::pair<std::string, std::string>> bodies;
+  for (const size_t chars : {72, 76}) {
+    for (const char* end : {"\r\n", "\n"}) {
+      const std::string shape =
+          std::to_string(chars) + (end[0] == '\r' ? " and CR LF" : " and LF");
+      // Not a whole number of lines, nor of groups: a short last line and
+      // its pads.
+      const std::string lines = test::Base64Text(
+          test::RandomBytes(2 * size_t{kStreamBufferSize} + 1001, 5), chars,
+          end);
+      bodies.emplace_back(shape, lines);
+      // Stray bytes, and characters that make a line longer than its
+      // neighbours ("Q", "QUJD"), at places that fall all over the lines.
+      const std::string stray[] = {std::string("\0", 1),
+                                   "*",
+                                   "Q",
+                                   "\xC3\xA9",
+                                   "\r",
+                                   "\n",
+                                   "QUJD",
+                                   end,
+                                   "-- x --" + std::string(end),
+                                   " ",
+                                   "\t"};
+      std::string strayed = lines;
+      for (size_t at = 1000, k = 0; at + 200 < strayed.size();
+           at += 3001, ++k) {
+        strayed.insert(at, stray[k % (sizeof stray / sizeof stray[0])]);
+      }
+      bodies.emplace_back(shape + ", stray bytes", strayed);
+      std::string pads = lines;
+      for (size_t at = 5000; at + 200 < pads.size(); at += 20011) {
+        pads.insert(at, at % 2 ? "=" : "==");
+      }
+      bodies.emplace_back(shape + ", pads inside", pads);
+      bodies.emplace_back(shape + ", ends with a pad",
+                          lines.substr(0, 30 * (chars + std::strlen(end))) +
+                              "YQ==" + end + lines);
+    }
+  }
+  for (const CodecPath path : paths_) {
+    forcedPath_ = static_cast<int>(path);
+    for (const auto& [label, body] : bodies) {
+      for (uint32_t step : {0u, 7u}) {
+        ExpectSame(body, 0, body.size(), {step, 0, 0, 0}, label);
+      }
+      // Ranges that start and end inside a line and a buffer's end.
+      ExpectSame(body, 37, body.size() - 80, {0, 0, 0, 0}, label + ", inside");
+      ExpectSame(body, 3, size_t{kStreamBufferSize} - 1, {100, 0, 0, 0},
+                 label + ", to a buffer's end");
+    }
+  }
+  forcedPath_ = -1;
 }
 
 TEST_F(Base64PartDifferentialTest, BothStopAtTheFirstFailedWrite) {

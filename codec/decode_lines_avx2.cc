@@ -137,3 +137,35 @@ constexpr int kChunkBytes = 24;  // bytes they give
   }
   return done;
 }
+
+// Lines of any length from 64 to 128 characters, as DecodeLinesAvx2 takes
+// those of 72: the chunks of 32 from the line's start, the last one ending
+// at the line's end (overlapping the one before), all checked before any is
+// stored; the line end is checked between the lines, so the loop runs on
+// across them.
+[[gnu::target("avx2")]] size_t DecodeLineRunsAvx2(const unsigned char* src,
+                                                  size_t lines, int lineChars,
+                                                  int lineEnd,
+                                                  unsigned char* dst) {
+  const int last = lineChars - kChunk;
+  const size_t stride = static_cast<size_t>(lineChars + lineEnd);
+  const size_t lineBytes = static_cast<size_t>(lineChars / 4 * 3);
+  size_t done = 0;
+  for (; done < lines; ++done) {
+    __m256i bad = NotCharacter(Load(src + last));
+    for (int at = 0; at < last; at += kChunk) {
+      bad = _mm256_or_si256(bad, NotCharacter(Load(src + at)));
+    }
+    if (!_mm256_testz_si256(bad, bad) ||
+        !IsLineEndAt(src + lineChars, lineEnd)) {
+      break;
+    }
+    for (int at = 0; at < last; at += kChunk) {
+      StoreChunk(dst + at / 4 * 3, PackGroups(Values(Load(src + at))));
+    }
+    StoreChunk(dst + last / 4 * 3, PackGroups(Values(Load(src + last))));
+    src += stride;
+    dst += lineBytes;
+  }
+  return done;
+}

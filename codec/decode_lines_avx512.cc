@@ -138,3 +138,35 @@ constexpr PackOrder kPackOrder = [] {
   }
   return done;
 }
+
+// Lines of any length from 64 to 128 characters, as DecodeLinesAvx512Vbmi
+// takes those of 72: a line is the 64 characters at its start and the 64 at
+// its end, the second load overlapping the first (both are the same line of
+// 64), each packed into place; the line end is checked between the lines,
+// so the loop runs on across them.
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] size_t DecodeLineRunsAvx512Vbmi(
+    const unsigned char* src, size_t lines, int lineChars, int lineEnd,
+    unsigned char* dst) {
+  const Lookup lookup = MakeLookup();
+  const size_t back = static_cast<size_t>(lineChars - kChunk);
+  const size_t backBytes = back / 4 * 3;
+  const size_t stride = static_cast<size_t>(lineChars + lineEnd);
+  const size_t lineBytes = static_cast<size_t>(lineChars / 4 * 3);
+  size_t done = 0;
+  for (; done < lines; ++done) {
+    __mmask64 badFront;
+    __mmask64 badBack;
+    const __m512i front = Values(lookup, _mm512_loadu_si512(src), &badFront);
+    const __m512i rest =
+        Values(lookup, _mm512_loadu_si512(src + back), &badBack);
+    if ((badFront | badBack) != 0 || !IsLineEndAt(src + lineChars, lineEnd)) {
+      break;
+    }
+    _mm512_mask_storeu_epi8(dst, kChunkBytesMask, Pack(lookup, front));
+    _mm512_mask_storeu_epi8(dst + backBytes, kChunkBytesMask,
+                            Pack(lookup, rest));
+    src += stride;
+    dst += lineBytes;
+  }
+  return done;
+}

@@ -39,11 +39,33 @@ using DecodeLinesLoop = size_t (*)(const unsigned char* src, size_t lines,
 using DecodeQuadsLoop = size_t (*)(const unsigned char* src, size_t quads,
                                    unsigned char* dst);
 
+// Line ends a DecodeLineRunsLoop knows: LF alone, or CR LF.
+inline constexpr int kLineEndLf = 1;
+inline constexpr int kLineEndCrLf = 2;
+// The shortest and the longest line of such a loop, in characters.
+inline constexpr int kLineRunMinChars = 64;
+inline constexpr int kLineRunMaxChars = 128;
+// Whether the line end of lineEnd bytes is at at.
+inline bool IsLineEndAt(const unsigned char* at, int lineEnd) {
+  return lineEnd == kLineEndLf ? at[0] == '\n' : at[0] == '\r' && at[1] == '\n';
+}
+// Decodes at most lines lines at src, each lineChars plain characters and a
+// line end of lineEnd bytes (kLineEndLf: LF; kLineEndCrLf: CR LF), into
+// lineChars / 4 * 3 bytes each at dst; stops at the first that is not such
+// a line, and writes nothing of it. Returns the lines decoded.
+// REQUIRES: lineChars a multiple of 4 from kLineRunMinChars to
+// kLineRunMaxChars; (lineChars + lineEnd) * lines bytes at src;
+// lineChars / 4 * 3 * lines at dst.
+using DecodeLineRunsLoop = size_t (*)(const unsigned char* src, size_t lines,
+                                      int lineChars, int lineEnd,
+                                      unsigned char* dst);
+
 // The loops of one path; each is nullptr where the path has none.
 struct VectorLoops {
   EncodeLinesLoop encodeLines;
   DecodeLinesLoop decodeLines;
   DecodeQuadsLoop decodeQuads;
+  DecodeLineRunsLoop decodeLineRuns;
 };
 
 // The loops the fast paths run now.

@@ -5,4 +5,4 @@ int CodecPathSupported(CodecPath path) {
   return path == CodecPath::kScalar ? 1 : 0;
 }
 
-VectorLoops LoopsOfCodecPath(CodecPath) { return {nullptr, nullptr, nullptr}; }
+VectorLoops LoopsOfCodecPath(CodecPath) { return {nullptr, nullptr, nullptr, nullptr}; }

@@ -124,6 +124,56 @@ TEST_P(VectorLoopsTest, DecodesQuadsUpToTheFirstByteThatIsNoCharacter) {
   }
 }
 
+TEST_P(VectorLoopsTest, DecodesLineRunsOfEveryShapeUpToTheFirstThatIsNone) {
+  for (const int chars : {64, 68, 72, 76, 100, 124, 128}) {
+    for (const int lineEnd : {kLineEndLf, kLineEndCrLf}) {
+      const auto lineBytes = static_cast<size_t>(chars / 4 * 3);
+      const auto stride = static_cast<size_t>(chars + lineEnd);
+      const std::string bytes =
+          test::RandomBytes(3 * lineBytes, static_cast<uint32_t>(chars));
+      const std::string text =
+          test::Base64Text(bytes, static_cast<size_t>(chars),
+                           lineEnd == kLineEndLf ? "\n" : "\r\n");
+      ASSERT_EQ(text.size(), 3 * stride);
+      for (size_t n = 0; n <= 3; ++n) {
+        SCOPED_TRACE(std::to_string(chars) + " characters, end of " +
+                     std::to_string(lineEnd) + ", " + std::to_string(n) +
+                     " lines");
+        auto dst = std::make_unique<unsigned char[]>(n * lineBytes + !n);
+        EXPECT_EQ(
+            loops_.decodeLineRuns(Exactly(text.substr(0, n * stride)).get(), n,
+                                  chars, lineEnd, dst.get()),
+            n);
+        EXPECT_EQ(Text(dst.get(), n * lineBytes),
+                  bytes.substr(0, n * lineBytes));
+      }
+      // A byte that is no plain character, or a line end of another shape,
+      // at places in each chunk of the second line and in its line end:
+      // the first line alone is decoded, and nothing of the second written.
+      for (size_t at = 0; at < stride;
+           at += at < 8 || at + 9 > stride ? 1 : 7) {
+        for (const char byte : {'=', '\n', '\r', '\0', '*', '\x80', '\xFF'}) {
+          std::string bad = text.substr(0, 2 * stride);
+          if (bad[stride + at] == byte) continue;
+          bad[stride + at] = byte;
+          SCOPED_TRACE(std::to_string(chars) + " characters, end of " +
+                       std::to_string(lineEnd) + ", byte " +
+                       std::to_string(static_cast<unsigned char>(byte)) +
+                       " at " + std::to_string(at));
+          auto dst = std::make_unique<unsigned char[]>(2 * lineBytes);
+          std::memset(dst.get(), 0xA5, 2 * lineBytes);
+          ASSERT_EQ(loops_.decodeLineRuns(Exactly(bad).get(), 2, chars, lineEnd,
+                                          dst.get()),
+                    1u);
+          EXPECT_EQ(Text(dst.get(), lineBytes), bytes.substr(0, lineBytes));
+          EXPECT_EQ(Text(dst.get() + lineBytes, lineBytes),
+                    std::string(lineBytes, '\xA5'));
+        }
+      }
+    }
+  }
+}
+
 std::string PathName(const ::testing::TestParamInfo<CodecPath>& info) {
   return CodecPathName(info.param);
 }

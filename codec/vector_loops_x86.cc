@@ -27,10 +27,11 @@ VectorLoops LoopsOfCodecPath(CodecPath path) {
     case CodecPath::kScalar:
       break;
     case CodecPath::kAvx2:
-      return {EncodeLinesAvx2, DecodeLinesAvx2, DecodeQuadsAvx2};
+      return {EncodeLinesAvx2, DecodeLinesAvx2, DecodeQuadsAvx2,
+              DecodeLineRunsAvx2};
     case CodecPath::kAvx512Vbmi:
       return {EncodeLinesAvx512Vbmi, DecodeLinesAvx512Vbmi,
-              DecodeQuadsAvx512Vbmi};
+              DecodeQuadsAvx512Vbmi, DecodeLineRunsAvx512Vbmi};
   }
-  return {nullptr, nullptr, nullptr};
+  return {nullptr, nullptr, nullptr, nullptr};
 }

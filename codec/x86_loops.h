@@ -13,6 +13,8 @@ size_t DecodeLinesAvx2(const unsigned char* src, size_t lines,
                        unsigned char* dst);
 size_t DecodeQuadsAvx2(const unsigned char* src, size_t quads,
                        unsigned char* dst);
+size_t DecodeLineRunsAvx2(const unsigned char* src, size_t lines, int lineChars,
+                          int lineEnd, unsigned char* dst);
 
 void EncodeLinesAvx512Vbmi(const unsigned char* src, size_t lines,
                            unsigned char* dst);
@@ -20,5 +22,7 @@ size_t DecodeLinesAvx512Vbmi(const unsigned char* src, size_t lines,
                              unsigned char* dst);
 size_t DecodeQuadsAvx512Vbmi(const unsigned char* src, size_t quads,
                              unsigned char* dst);
+size_t DecodeLineRunsAvx512Vbmi(const unsigned char* src, size_t lines,
+                                int lineChars, int lineEnd, unsigned char* dst);
 
 #endif  // PELKOR_CODEC_X86_LOOPS_H_

@@ -156,6 +156,12 @@ int LastLeafVerdict(const MimeLevel* level, const MimeLeaf* leaf);
 // After the walk of a tripped slice: works out where the next slice starts
 // (or that the level is over, with a notice when it was cut short).
 void PlanNextSlice(MimeReader* reader, MimeLevel* level);
+// Where the next slice of a body that a slice left at the line start from
+// can start (see mime_body_skip.cc): the start of the first line at or
+// after from that may end the body, in the message that ends at end, or
+// from itself. inMultipart: a multipart is around the part.
+int64_t SkipBodyLines(MimeReader* reader, int fd, int64_t from, int64_t end,
+                      bool inMultipart);
 // The level goes on after leaf (its walk stack above leaf is the chain) in a
 // new slice; used before a level above it is read.
 void ResumeAfter(MimeLevel* level, const MimeLeaf* leaf);

@@ -398,6 +398,14 @@ void PlanNextSlice(MimeReader* reader, MimeLevel* level) {
     next = LineStartBefore(reader, fd, level->tripAt, lo);
     written = SetPrefix(level, &chain, true, true);
     level->continuing = 1;
+    // The lines that cannot end the body are left out of the next slice.
+    if (written && next > level->sliceStart) {
+      bool inMultipart = false;
+      for (int32_t i = 0; i < chain.length; ++i) {
+        if (GMIME_IS_MULTIPART(chain.objects[i])) inMultipart = true;
+      }
+      next = SkipBodyLines(reader, fd, next, level->windowEnd, inMultipart);
+    }
   } else if (GMIME_IS_PART(last)) {
     MimeLeaf leaf;
     DescribeLeaf(last, level->delta, &leaf);
