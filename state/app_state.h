@@ -82,11 +82,17 @@ struct AppState {
   int16_t crLineEnds;       // 1: CR, not LF, ends the decode input's lines
   char scanName[kScanNameCapacity];  // the name produced by ScanNameLine
   ScanIndex scanIndex;               // what the scans have read of decodeInput
-  Stream decodeInput;                // the encoded text, read in binary
-  Stream decodeOutput;               // the decoded file of the current pass
-  Stream encodeInput;                // the file being encoded, read in binary
-  Stream encodeOutput;  // the encoded text; CR LF written by the encoder
-  MimeState mime;       // the MIME-structure engine (decode/mime/)
+  // The streams carry every byte of a session: each on a cache line (see
+  // kStreamAlignment).
+  alignas(kStreamAlignment) Stream decodeInput;   // the encoded text, read
+                                                  // in binary
+  alignas(kStreamAlignment) Stream decodeOutput;  // the decoded file of the
+                                                  // current pass
+  alignas(kStreamAlignment) Stream encodeInput;   // the file being encoded,
+                                                  // read in binary
+  alignas(kStreamAlignment) Stream encodeOutput;  // the encoded text; CR LF
+                                                  // written by the encoder
+  MimeState mime;  // the MIME-structure engine (decode/mime/)
 
   // --- Codec ---
   uint32_t bitBuffer;       // bit accumulator shared by both codec loops; new

@@ -8,12 +8,21 @@
 #include <cstdint>
 
 inline constexpr int kStreamBufferSize = 64 * 1024;
+// Where a stream that is read or written in bulk is best placed: on a cache
+// line (alignas(kStreamAlignment)). The kernel copies between the page cache
+// and a buffer with rep movsb, which on some CPUs (AMD's Zen) runs at about
+// two thirds of its speed when the two addresses are less than 64 bytes
+// apart within their pages, as a buffer a few bytes past a page start is.
+inline constexpr int kStreamAlignment = 64;
 // What a read of one byte gives at the end of the input or on a read error.
 inline constexpr int kEndOfInput = -1;
 
 // A zeroed Stream is closed. Fields are read by the inline accessors below and
 // by the codec's block paths; only stream.cc changes them otherwise.
 struct Stream {
+  // First, so that a stream placed at kStreamAlignment has its buffer
+  // there too.
+  unsigned char buffer[kStreamBufferSize];
   int fd;              // the open file; valid only while isOpen
   uint32_t serial;     // a number no other StreamOpen of this run gave
   int16_t isOpen;      // 1 between StreamOpen and StreamClose
@@ -26,7 +35,6 @@ struct Stream {
   int32_t tail;        // reading: bytes valid in buffer
   int64_t readBefore;  // reading: bytes handed out before runStart was set
   int64_t runStart;    // reading: where the current run of reads began
-  unsigned char buffer[kStreamBufferSize];
 };
 
 // Opens path with mode "rb" (read, binary) or "wb" (create or empty, write,
